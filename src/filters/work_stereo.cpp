@@ -1,0 +1,53 @@
+#include "blockdsp.h"
+#include "filters/biquad.h"
+#include "filters/tail.h"
+
+namespace {
+
+using blockdsp::biquadStep;
+using blockdsp::Coefficients;
+using blockdsp::History;
+
+// One loop per mode, as for mono. Each frame runs the left sample through
+// channel 0 and the right sample through channel 1; the two chains share
+// the coefficients and nothing else.
+template <int Mode>
+void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
+  constexpr bool kReads = (Mode & 1) != 0;
+  constexpr bool kWrites = (Mode & 2) != 0;
+  const Coefficients c(state);
+  History left(state.hist[0]);
+  History right(state.hist[1]);
+  for (unsigned long i = 0; i < frames; ++i) {
+    const float xl = kReads ? buffer[2 * i] : 0.0f;
+    const float xr = kReads ? buffer[2 * i + 1] : 0.0f;
+    const float yl = biquadStep<kReads>(c, left, xl);
+    const float yr = biquadStep<kReads>(c, right, xr);
+    if (kWrites) {
+      buffer[2 * i] = yl;
+      buffer[2 * i + 1] = yr;
+    }
+  }
+  left.storeTo(state.hist[0]);
+  right.storeTo(state.hist[1]);
+}
+
+}  // namespace
+
+bool DSP_BW_WorkStereo(CBWState& state, float* buffer, unsigned long frames,
+                       int mode) {
+  if (!blockdsp::tailAllowsRun(state, mode)) return false;
+  switch (mode) {
+    case 0: filterStereo<0>(state, buffer, frames); break;
+    case 1: filterStereo<1>(state, buffer, frames); break;
+    case 2: filterStereo<2>(state, buffer, frames); break;
+    case 3: filterStereo<3>(state, buffer, frames); break;
+    default: break;  // other modes process nothing but still count
+  }
+  // The tail is counted in frames, so it lasts as long as in mono.
+  if (blockdsp::tailEndsAfter(state, frames)) {
+    blockdsp::clearChannel(state.hist[0]);
+    blockdsp::clearChannel(state.hist[1]);
+  }
+  return true;
+}
