@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The whole project, library included, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (any finding aborts the test that made it), and
+# the whole test suite run on it. GCC, because its sanitizer runtimes link
+# into the shared library as well, so the library keeps its --no-undefined
+# link. Tests labelled no-sanitizer cannot work under a sanitizer runtime
+# (they interpose malloc, forbid system calls or inspect the library's init
+# sections, which instrumentation fills); the plain compiler stages run them.
+set -euo pipefail
+dir=build/ci-asan
+san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B "$dir" -G Ninja -DBLOCKDSP_WERROR=ON -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="$san" \
+  -DCMAKE_EXE_LINKER_FLAGS="$san" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
+cmake --build "$dir" -j "${BLOCKDSP_JOBS:-2}"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$dir" -j "${BLOCKDSP_JOBS:-2}" --output-on-failure \
+  -LE no-sanitizer
