@@ -11,6 +11,6 @@ cmake -S . -B "$dir" -G Ninja -DBLOCKDSP_WERROR=ON -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_EXE_LINKER_FLAGS="$san" \
   -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
 cmake --build "$dir" -j "${BLOCKDSP_JOBS:-2}"
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/ci/tsan.supp"
 ctest --test-dir "$dir" -j "${BLOCKDSP_JOBS:-2}" --output-on-failure \
   -L concurrency

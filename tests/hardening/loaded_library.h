@@ -1,0 +1,68 @@
+// The library opened at run time with dlopen, its functions found by their
+// exported names, as a host that loads it as a plug-in would.
+#ifndef BLOCKDSP_TESTS_HARDENING_LOADED_LIBRARY_H
+#define BLOCKDSP_TESTS_HARDENING_LOADED_LIBRARY_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blockdsp.h"
+
+namespace hardening {
+
+struct Api {
+  decltype(&DSP_Init) init;
+  decltype(&DSP_BW_Reset) reset;
+  decltype(&DSP_BW_InitLowpass) lowpass;
+  decltype(&DSP_BW_InitHighpass) highpass;
+  decltype(&DSP_BW_InitBandpass) bandpass;
+  decltype(&DSP_BW_InitBandreject) bandreject;
+  decltype(&DSP_BW_Work) work;
+  decltype(&DSP_BW_WorkStereo) workStereo;
+  void (*zero)(float*, unsigned long);
+  void (*copy)(float*, const float*, unsigned long);
+  void (*copyGain)(float*, const float*, unsigned long, float);
+  void (*add)(float*, const float*, unsigned long);
+  void (*addGain)(float*, const float*, unsigned long, float);
+  void (*amp)(float*, unsigned long, float);
+  void (*addM2S)(float*, const float*, unsigned long);
+  void (*addM2SGain)(float*, const float*, unsigned long, float);
+  void (*addM2SPan)(float*, const float*, unsigned long, float, float);
+  void (*addS2S)(float*, const float*, unsigned long, float);
+};
+
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(const std::string& path);
+  ~LoadedLibrary();
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+  // Whether dlopen succeeded and every function was found; error() says
+  // what was missing otherwise.
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  const Api& api() const { return api_; }
+
+  // Whether the file is loaded in this process at all (RTLD_NOLOAD).
+  static bool isLoaded(const std::string& path);
+
+ private:
+  void* handle_ = nullptr;
+  bool ok_ = false;
+  std::string error_;
+  Api api_{};
+};
+
+// The four designs at the sample rate in force, read back as bits.
+std::vector<std::uint32_t> designBits(const Api& api);
+
+// Designs, filters (mono and stereo, every mode, past the tail) and runs the
+// buffer and mixing functions over fixed inputs; returns every resulting
+// bit. Leaves the sample rate as it found it.
+std::vector<std::uint32_t> behaviourBits(const Api& api);
+
+}  // namespace hardening
+
+#endif
