@@ -21,9 +21,9 @@ namespace {
 struct DynamicSymbol {
   std::string name;
   bool defined;
-  unsigned char type;
-  unsigned char bind;
-  unsigned char visibility;
+  int type;
+  int bind;
+  int visibility;
 };
 
 struct LibraryImage {
