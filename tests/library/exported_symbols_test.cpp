@@ -29,6 +29,8 @@ struct DynamicSymbol {
 struct LibraryImage {
   std::vector<DynamicSymbol> symbols;
   std::string soname;
+  bool hasSymtab = false;           // false when the file is stripped
+  std::vector<std::string> locals;  // names in the full symbol table
 };
 
 template <typename T>
@@ -78,6 +80,13 @@ LibraryImage readLibrary(const char* path) {
             {stringAt(file, strings.sh_offset + sym.st_name),
              sym.st_shndx != SHN_UNDEF, ELF64_ST_TYPE(sym.st_info),
              ELF64_ST_BIND(sym.st_info), ELF64_ST_VISIBILITY(sym.st_other)});
+      }
+    } else if (section.sh_type == SHT_SYMTAB) {
+      image.hasSymtab = true;
+      for (std::size_t off = section.sh_entsize; off < section.sh_size;
+           off += section.sh_entsize) {
+        const auto sym = readAt<Elf64_Sym>(file, section.sh_offset + off);
+        image.locals.push_back(stringAt(file, strings.sh_offset + sym.st_name));
       }
     } else if (section.sh_type == SHT_DYNAMIC) {
       for (std::size_t off = 0; off < section.sh_size;
@@ -167,6 +176,18 @@ TEST(ExportedSymbols, ReferencesNothingForbidden) {
       EXPECT_NE(s.name.rfind(prefix, 0), 0u)
           << "the library references " << s.name;
     }
+  }
+}
+
+// Loading runs none of the library's code: the compilers name the function
+// that runs a source file's global constructors _GLOBAL__sub_I_<file>, so
+// none may exist. (Only visible while the file keeps its symbol table.)
+TEST(ExportedSymbols, NoGlobalConstructors) {
+  const LibraryImage image = readLibrary(BLOCKDSP_LIBRARY_FILE);
+  if (!image.hasSymtab) GTEST_SKIP() << "the library file is stripped";
+  for (const std::string& name : image.locals) {
+    EXPECT_NE(name.rfind("_GLOBAL__sub_I_", 0), 0u)
+        << "a global object is constructed at load time: " << name;
   }
 }
 
