@@ -183,11 +183,12 @@ TEST_P(FilterDifferential, DefinedModesEveryCountAndAlignment) {
   for (unsigned long frames : everyCount()) {
     for (std::size_t align = 0; align < 8; ++align) {
       for (int mode = 0; mode <= 3; ++mode) {
-        const Guard side = (frames + align) % 2 ? Guard::Before : Guard::After;
-        checkCase(
-            {GetParam(), frames, align, side, mode, kTailStates[pickTail(rng)]},
-            rng);
-        if (HasFatalFailure()) return;
+        for (Guard side : {Guard::After, Guard::Before}) {
+          checkCase({GetParam(), frames, align, side, mode,
+                     kTailStates[pickTail(rng)]},
+                    rng);
+          if (HasFatalFailure()) return;
+        }
       }
     }
   }
