@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,14 +58,31 @@ void randomDesign(CBWState& s, std::mt19937& rng) {
   }
 }
 
-// A record with coefficients that are either a real design or random words,
-// and a history that is silent, ordinary or full of specials.
+// A record whose five products in the first frame (the input sample being
+// 1.0) are drawn from {+B, -B, +t, -t, 0}, with t far below B's last bit:
+// whether t survives then depends on the order in which the products are
+// summed, which a plain random record almost never shows.
+void cancellingRecord(CBWState& s, std::mt19937& rng) {
+  const float big = samples::ordinaryValue(rng);
+  const float tiny =
+      std::ldexp(big, -std::uniform_int_distribution<int>(30, 70)(rng));
+  const float terms[] = {big, -big, tiny, -tiny, 0.0f};
+  std::uniform_int_distribution<int> pick(0, 4);
+  float* c = &s.a0;
+  for (int i = 0; i < 5; ++i) c[i] = terms[pick(rng)];
+  for (CBWState::Channel& ch : s.hist) ch = {1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+// A record with coefficients that are a real design, random words or a
+// cancelling set, and a history that is silent, ordinary or full of
+// specials.
 CBWState randomRecord(std::mt19937& rng, int tailFrames) {
   CBWState s;
   std::uniform_int_distribution<int> die(0, 9);
-  if (die(rng) < 6) {
+  const int coefficients = die(rng);
+  if (coefficients < 5) {
     randomDesign(s, rng);
-  } else {
+  } else if (coefficients < 8) {
     float* c = &s.a0;
     for (int i = 0; i < 5; ++i) c[i] = samples::randomSample(rng, 4);
   }
@@ -77,6 +95,7 @@ CBWState randomRecord(std::mt19937& rng, int tailFrames) {
                            : samples::randomSample(rng, 3);
     }
   }
+  if (coefficients >= 8) cancellingRecord(s, rng);
   s.tailFrames = tailFrames;
   return s;
 }
@@ -118,6 +137,8 @@ void checkCase(const Case& c, std::mt19937& rng) {
   CBWState state = expectedState;
   GuardedBuffer buffer(c.frames * samplesPerFrame, c.side, c.align);
   for (float& x : buffer) x = samples::randomSample(rng);
+  // A first frame of 1.0 makes a0 * x a controlled term as well.
+  if (buffer.size() >= 2 && rng() % 2) buffer[0] = buffer[1] = 1.0f;
   const std::vector<float> input(buffer.begin(), buffer.end());
   std::vector<float> expected = input;
 
@@ -162,11 +183,12 @@ TEST_P(FilterDifferential, DefinedModesEveryCountAndAlignment) {
   for (unsigned long frames : everyCount()) {
     for (std::size_t align = 0; align < 8; ++align) {
       for (int mode = 0; mode <= 3; ++mode) {
-        const Guard side = (frames + align) % 2 ? Guard::Before : Guard::After;
-        checkCase(
-            {GetParam(), frames, align, side, mode, kTailStates[pickTail(rng)]},
-            rng);
-        if (HasFatalFailure()) return;
+        for (Guard side : {Guard::After, Guard::Before}) {
+          checkCase({GetParam(), frames, align, side, mode,
+                     kTailStates[pickTail(rng)]},
+                    rng);
+          if (HasFatalFailure()) return;
+        }
       }
     }
   }

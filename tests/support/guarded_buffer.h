@@ -3,14 +3,16 @@
 //
 //   GuardedBuffer b(n);                  // guard page right after b[n - 1]
 //   GuardedBuffer b(n, Guard::Before);   // guard page right before b[0]
-//   GuardedBuffer b(n, Guard::After, a); // start a floats past a 32-byte
+//   GuardedBuffer b(n, side, a);         // start a floats past a 32-byte
 //                                        // boundary (a = 0..7)
 //
 // A page boundary is 32-byte aligned, so the end of a buffer can touch the
-// guard page only when the start alignment and the count agree. With an
-// alignment the guard therefore starts at the first 32-byte boundary at or
-// after the end: it follows the end directly whenever (n + a) is a multiple
-// of 8, and otherwise fewer than 8 floats lie between. Every accessible float
+// guard page only when the start alignment and the count agree. With
+// Guard::After and an alignment the guard therefore starts at the first
+// 32-byte boundary at or after the end: it follows the end directly whenever
+// (n + a) is a multiple of 8, and otherwise fewer than 8 floats lie between.
+// With Guard::Before the a floats before the start lie between the guard and
+// the buffer; a = 0 puts the guard right before b[0]. Every accessible float
 // outside [data(), data() + n) holds a fixed canary pattern that
 // outsideIntact() checks, so stray writes there are caught as well.
 //
