@@ -39,8 +39,8 @@ struct Call {
   const float* src;
   unsigned long count;  // samples or frames, as the function counts
   float g1, g2;         // gains or frequencies
-  int mode;
-  int tailFrames;  // the record's tail counter just before the call
+  int mode;             // the filter mode, or DSP_Init's sample rate
+  int tailFrames;       // the record's tail counter just before the call
   CBWState* state;
 };
 
