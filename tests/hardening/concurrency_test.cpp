@@ -52,6 +52,42 @@ TEST(Concurrency, ThreadsMatchTheSameWorkOnOneThread) {
   }
 }
 
+// Processing and the buffer functions do not read the sample rate, so they
+// may overlap DSP_Init (only the design functions may not). One thread sets
+// the rate over and over while the others run everything else.
+TEST(Concurrency, ProcessingOverlapsDspInit) {
+  DSP_Init(48000);
+  std::vector<std::vector<std::uint32_t>> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    hardening::Workload w(seedOf(t), false);
+    w.run(kSteps / 4);
+    expected.push_back(w.fingerprint());
+  }
+
+  std::vector<std::vector<std::uint32_t>> actual(kThreads);
+  std::atomic<bool> done{false};
+  std::thread setter([&done] {
+    for (int rate = 8000; !done.load(); rate = rate % 192000 + 1) {
+      DSP_Init(rate);
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &actual] {
+      hardening::Workload w(seedOf(t), false);
+      w.run(kSteps / 4);
+      actual[t] = w.fingerprint();
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  done.store(true);
+  setter.join();
+
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(actual[t], expected[t]) << "thread " << t;
+  }
+}
+
 // The workload must depend on its seed, or the comparison above would pass
 // for threads that all did nothing useful.
 TEST(Concurrency, WorkloadsDifferBetweenSeeds) {

@@ -16,8 +16,8 @@ float fromBits(std::uint32_t u) {
 
 }  // namespace
 
-Workload::Workload(std::uint64_t seed)
-    : rng_(seed), a_(kBufferFloats), b_(kBufferFloats) {
+Workload::Workload(std::uint64_t seed, bool designs)
+    : rng_(seed), designs_(designs), a_(kBufferFloats), b_(kBufferFloats) {
   fillRandom(a_);
   fillRandom(b_);
   for (CBWState& f : filters_) {
@@ -79,7 +79,8 @@ void Workload::oneStep() {
   float* dst = a_.data() + next() % 8;
   float* src = b_.data() + next() % 8;
   CBWState& f = filters_[next() % 4];
-  const int choice = static_cast<int>(next() % 19);
+  int choice = static_cast<int>(next() % 19);
+  if (!designs_ && choice >= 1 && choice <= 4) choice = 0;  // a reset instead
   bool flag = false;
   switch (choice) {
     case 0:

@@ -15,7 +15,9 @@ namespace hardening {
 
 class Workload {
  public:
-  explicit Workload(std::uint64_t seed);
+  // With `designs` false the workload never calls a design function, so it
+  // may run while another thread calls DSP_Init.
+  explicit Workload(std::uint64_t seed, bool designs = true);
 
   // Runs `steps` randomly chosen calls. Needs the sample rate set already.
   void run(int steps);
@@ -33,6 +35,7 @@ class Workload {
   void oneStep();
 
   std::uint64_t rng_;
+  bool designs_;
   std::uint64_t hash_ = 1469598103934665603ull;
   CBWState filters_[4];
   std::vector<float> a_, b_;
