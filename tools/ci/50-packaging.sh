@@ -99,7 +99,13 @@ if dpkg-deb -c "${runtime[0]}" | grep -E '\.h$|\.pc$|\.cmake$|\.so -> '; then
   echo "libblockdsp1 holds development files" >&2
   exit 1
 fi
-dpkg-deb -c "${dev[0]}" | grep -q 'usr/lib/pkgconfig/blockdsp\.pc'
+# Every runtime file (the hwcaps copies too) sits where the loader looks.
+if dpkg-deb -c "${runtime[0]}" | grep -v '^d' | grep -v ' \./usr/lib/'; then
+  echo "libblockdsp1 installs files outside /usr/lib" >&2
+  exit 1
+fi
+dpkg-deb --fsys-tarfile "${dev[0]}" | tar -xO ./usr/lib/pkgconfig/blockdsp.pc |
+  grep -qx 'prefix=/usr'
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -115,7 +121,7 @@ apt_get() {
 }
 # Leave the machine as found, also when a step below fails (purged, since
 # the runtime's ldconfig scripts would otherwise keep a dpkg record).
-trap 'apt_get remove --purge libblockdsp-dev libblockdsp1' EXIT
+trap 'apt_get remove --purge libblockdsp-dev libblockdsp1 || true' EXIT
 apt_get install "${debs[@]}"
 consumer_find_package "$top/find-package-system"
 ldd "$top/find-package-system/consumer" | grep -Eq '=> (/usr)?/lib/libblockdsp\.so\.1 '
