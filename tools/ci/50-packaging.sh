@@ -94,6 +94,7 @@ runtime=("$top"/shared/packages/libblockdsp1_*.deb)
 dev=("$top"/shared/packages/libblockdsp-dev_*.deb)
 dpkg-deb -f "${dev[0]}" Depends | grep -qx 'libblockdsp1 (= 1\.0\.0)'
 dpkg-deb -f "${runtime[0]}" Depends | grep -q 'libc6'
+dpkg-deb --info "${runtime[0]}" shlibs | grep -qx 'libblockdsp 1 libblockdsp1 (>= 1\.0\.0)'
 dpkg-deb -c "${runtime[0]}" | grep -q 'usr/lib/libblockdsp\.so\.1 -> '
 if dpkg-deb -c "${runtime[0]}" | grep -E '\.h$|\.pc$|\.cmake$|\.so -> '; then
   echo "libblockdsp1 holds development files" >&2
@@ -124,6 +125,8 @@ apt_get() {
 trap 'apt_get remove --purge libblockdsp-dev libblockdsp1 || true' EXIT
 apt_get install "${debs[@]}"
 consumer_find_package "$top/find-package-system"
-ldd "$top/find-package-system/consumer" | grep -Eq '=> (/usr)?/lib/libblockdsp\.so\.1 '
+# The loader may pick a glibc-hwcaps copy for this CPU: any of them is ours.
+ldd "$top/find-package-system/consumer" |
+  grep -Eq '=> (/usr)?/lib/(glibc-hwcaps/[^/]+/)?libblockdsp\.so\.1[.0-9]* '
 bash "$consumers/pkg-config/build.sh" "$top/pkg-config-consumer-system"
 "$top/pkg-config-consumer-system"
