@@ -9,13 +9,13 @@
 
 namespace {
 
-struct OptionSpec {
+struct StageOption {
   const char* name;
   Stage::Kind kind;
   int values;  // numbers following the option
 };
 
-constexpr OptionSpec kStageOptions[] = {
+constexpr StageOption kStageOptions[] = {
     {"--lowpass", Stage::Kind::Lowpass, 1},
     {"--highpass", Stage::Kind::Highpass, 1},
     {"--bandpass", Stage::Kind::Bandpass, 2},
@@ -75,19 +75,19 @@ Options parseOptions(int argc, const char* const* argv) {
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') {
-      const OptionSpec* spec = nullptr;
-      for (const OptionSpec& candidate : kStageOptions) {
-        if (arg == candidate.name) spec = &candidate;
+      const StageOption* option = nullptr;
+      for (const StageOption& candidate : kStageOptions) {
+        if (arg == candidate.name) option = &candidate;
       }
-      if (spec == nullptr) throw ToolError("unknown option '" + arg + "'");
-      if (i + spec->values >= argc) {
+      if (option == nullptr) throw ToolError("unknown option '" + arg + "'");
+      if (i + option->values >= argc) {
         throw ToolError(arg + " needs " +
-                        (spec->values == 1 ? std::string("a value")
-                                           : std::string("two values")));
+                        (option->values == 1 ? std::string("a value")
+                                             : std::string("two values")));
       }
-      Stage stage{spec->kind, arg};
+      Stage stage{option->kind, arg};
       stage.first = parseNumber(arg, argv[++i]);
-      if (spec->values == 2) stage.second = parseNumber(arg, argv[++i]);
+      if (option->values == 2) stage.second = parseNumber(arg, argv[++i]);
       if (stage.kind == Stage::Kind::Gain && !std::isfinite(stage.first)) {
         throw ToolError(arg + ": the gain must be finite");
       }
