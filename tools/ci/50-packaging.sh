@@ -90,12 +90,15 @@ debs=("$top"/shared/packages/*.deb)
 for deb in "${debs[@]}"; do
   dpkg-deb -f "$deb" Package Version Depends
 done
-runtime=("$top"/shared/packages/libblockdsp1_*.deb)
-dev=("$top"/shared/packages/libblockdsp-dev_*.deb)
-dpkg-deb -f "${dev[0]}" Depends | grep -qx 'libblockdsp1 (= 1\.0\.0)'
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/shared/CMakeCache.txt")
+major=${version%%.*}
+runtime=("$top"/shared/packages/libblockdsp${major}_"$version"_*.deb)
+dev=("$top"/shared/packages/libblockdsp-dev_"$version"_*.deb)
+dpkg-deb -f "${dev[0]}" Depends | grep -qxF "libblockdsp$major (= $version)"
 dpkg-deb -f "${runtime[0]}" Depends | grep -q 'libc6'
-dpkg-deb --info "${runtime[0]}" shlibs | grep -qx 'libblockdsp 1 libblockdsp1 (>= 1\.0\.0)'
-dpkg-deb -c "${runtime[0]}" | grep -q 'usr/lib/libblockdsp\.so\.1 -> '
+dpkg-deb --info "${runtime[0]}" shlibs |
+  grep -qxF "libblockdsp $major libblockdsp$major (>= $version)"
+dpkg-deb -c "${runtime[0]}" | grep -q "usr/lib/libblockdsp\.so\.$major -> "
 if dpkg-deb -c "${runtime[0]}" | grep -E '\.h$|\.pc$|\.cmake$|\.so -> '; then
   echo "libblockdsp1 holds development files" >&2
   exit 1
@@ -116,13 +119,18 @@ else
   echo "-- skipped installing the .deb files: needs root"
   exit 0
 fi
+if dpkg-query -W -f='${Status}' "libblockdsp$major" 2>/dev/null |
+     grep -q 'install ok installed'; then
+  echo "-- skipped installing the .deb files: libblockdsp$major is installed"
+  exit 0
+fi
 apt_get() {
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@" >/dev/null
 }
 # Leave the machine as found, also when a step below fails (purged, since
 # the runtime's ldconfig scripts would otherwise keep a dpkg record).
-trap 'apt_get remove --purge libblockdsp-dev libblockdsp1 || true' EXIT
+trap 'apt_get remove --purge libblockdsp-dev "libblockdsp$major" || true' EXIT
 apt_get install "${debs[@]}"
 consumer_find_package "$top/find-package-system"
 # The loader may pick a glibc-hwcaps copy for this CPU: any of them is ours.
