@@ -18,4 +18,15 @@ cmake --build "$dir" -j "${BLOCKDSP_JOBS:-2}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$dir" -j "${BLOCKDSP_JOBS:-2}" --output-on-failure \
-  -LE no-sanitizer
+  -LE no-sanitizer -E '^python[.]'
+
+# The Python tests load the instrumented library into an interpreter that is
+# not instrumented, so the sanitizer runtimes must be loaded first; leak
+# checking is off there because it would report the interpreter's own
+# allocations.
+preload="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libubsan.so)"
+if ctest --test-dir "$dir" -N -R '^python[.]' | grep -q 'Total Tests: [1-9]'; then
+  LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    ctest --test-dir "$dir" -j "${BLOCKDSP_JOBS:-2}" --output-on-failure \
+    -R '^python[.]'
+fi
