@@ -11,6 +11,7 @@ void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
   using namespace blockdsp;
   const Vec g = splat(gain);
   for (; i + kLanes <= frames; i += kLanes) {
+    // The products are formed once, then each goes to both channels.
     Vec first, second;
     doubled(mul(load(src + i), g), first, second);
     const Vec d0 = add(load(dst + 2 * i), first);

@@ -1,11 +1,10 @@
 // The widest float vector the build targets, with the few operations the
 // buffer kernels need: 8 lanes with AVX, 4 with SSE2, none without (the
-// kernels then run their one-sample-at-a-time loops only; BLOCKDSP_VECTOR
-// is defined when there are vectors). Lane arithmetic is
-// the same IEEE single-precision operation as the scalar code's, in the
-// caller's rounding mode, so a sample gets the same bits on either path.
-// Loads and stores are unaligned: callers' buffers may start anywhere.
-// Internal: not exported.
+// kernels then run their one-sample-at-a-time loops only; BLOCKDSP_VECTOR is
+// defined when there are vectors). Lane arithmetic is the same IEEE
+// single-precision operation as the scalar code's, in the caller's rounding
+// mode, so a sample gets the same bits on either path. Loads and stores are
+// unaligned: callers' buffers may start anywhere. Internal: not exported.
 #ifndef BLOCKDSP_BUFFERS_VECTOR_H
 #define BLOCKDSP_BUFFERS_VECTOR_H
 
@@ -31,7 +30,8 @@ inline Vec zeros() { return _mm256_setzero_ps(); }
 inline Vec splatPair(float g0, float g1) {
   return _mm256_setr_ps(g0, g1, g0, g1, g0, g1, g0, g1);
 }
-// s0..s7 as two vectors of each sample twice: s0 s0 .. s3 s3, s4 s4 .. s7 s7.
+// kLanes mono samples as two vectors holding each sample twice:
+// s0 s0 .. s3 s3 and s4 s4 .. s7 s7.
 inline void doubled(Vec s, Vec& first, Vec& second) {
   const Vec lo = _mm256_unpacklo_ps(s, s);  // s0 s0 s1 s1 | s4 s4 s5 s5
   const Vec hi = _mm256_unpackhi_ps(s, s);  // s2 s2 s3 s3 | s6 s6 s7 s7
@@ -49,13 +49,12 @@ inline Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
 inline Vec splat(float g) { return _mm_set1_ps(g); }
 inline Vec zeros() { return _mm_setzero_ps(); }
 inline Vec splatPair(float g0, float g1) { return _mm_setr_ps(g0, g1, g0, g1); }
-// s0..s3 as two vectors of each sample twice: s0 s0 s1 s1, s2 s2 s3 s3.
+// kLanes mono samples as two vectors holding each sample twice:
+// s0 s0 s1 s1 and s2 s2 s3 s3.
 inline void doubled(Vec s, Vec& first, Vec& second) {
   first = _mm_unpacklo_ps(s, s);
   second = _mm_unpackhi_ps(s, s);
 }
-#else
-constexpr unsigned long kLanes = 0;
 #endif
 
 }  // namespace blockdsp
