@@ -3,19 +3,21 @@
 
 // Adds src[i] * leftGain to dst[2i] and src[i] * rightGain to dst[2i+1];
 // each product is rounded to float, then added in float. Vectors of kLanes
-// frames (each sample repeated, times the gains of its two channels), then
-// one frame at a time.
+// frames, then one frame at a time.
 void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
                 float leftGain, float rightGain) {
   unsigned long i = 0;
 #if defined(BLOCKDSP_VECTOR)
   using namespace blockdsp;
-  const Vec g = splatPair(leftGain, rightGain);
+  const Vec left = splat(leftGain);
+  const Vec right = splat(rightGain);
   for (; i + kLanes <= frames; i += kLanes) {
+    // Both products formed on the mono samples, then interleaved.
+    const Vec s = load(src + i);
     Vec first, second;
-    doubled(load(src + i), first, second);
-    const Vec d0 = add(load(dst + 2 * i), mul(first, g));
-    const Vec d1 = add(load(dst + 2 * i + kLanes), mul(second, g));
+    interleaved(mul(s, left), mul(s, right), first, second);
+    const Vec d0 = add(load(dst + 2 * i), first);
+    const Vec d1 = add(load(dst + 2 * i + kLanes), second);
     store(dst + 2 * i, d0);
     store(dst + 2 * i + kLanes, d1);
   }

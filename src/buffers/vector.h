@@ -26,15 +26,19 @@ inline Vec add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
 inline Vec mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
 inline Vec splat(float g) { return _mm256_set1_ps(g); }
 inline Vec zeros() { return _mm256_setzero_ps(); }
-// (g0, g1) repeated over the lanes: one gain per stereo channel.
-inline Vec splatPair(float g0, float g1) {
-  return _mm256_setr_ps(g0, g1, g0, g1, g0, g1, g0, g1);
-}
 // kLanes mono samples as two vectors holding each sample twice:
 // s0 s0 .. s3 s3 and s4 s4 .. s7 s7.
 inline void doubled(Vec s, Vec& first, Vec& second) {
   const Vec lo = _mm256_unpacklo_ps(s, s);  // s0 s0 s1 s1 | s4 s4 s5 s5
   const Vec hi = _mm256_unpackhi_ps(s, s);  // s2 s2 s3 s3 | s6 s6 s7 s7
+  first = _mm256_permute2f128_ps(lo, hi, 0x20);
+  second = _mm256_permute2f128_ps(lo, hi, 0x31);
+}
+// Two vectors of kLanes samples as two vectors of alternating pairs:
+// a0 b0 .. a3 b3 and a4 b4 .. a7 b7.
+inline void interleaved(Vec a, Vec b, Vec& first, Vec& second) {
+  const Vec lo = _mm256_unpacklo_ps(a, b);  // a0 b0 a1 b1 | a4 b4 a5 b5
+  const Vec hi = _mm256_unpackhi_ps(a, b);  // a2 b2 a3 b3 | a6 b6 a7 b7
   first = _mm256_permute2f128_ps(lo, hi, 0x20);
   second = _mm256_permute2f128_ps(lo, hi, 0x31);
 }
@@ -48,12 +52,17 @@ inline Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
 inline Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
 inline Vec splat(float g) { return _mm_set1_ps(g); }
 inline Vec zeros() { return _mm_setzero_ps(); }
-inline Vec splatPair(float g0, float g1) { return _mm_setr_ps(g0, g1, g0, g1); }
 // kLanes mono samples as two vectors holding each sample twice:
 // s0 s0 s1 s1 and s2 s2 s3 s3.
 inline void doubled(Vec s, Vec& first, Vec& second) {
   first = _mm_unpacklo_ps(s, s);
   second = _mm_unpackhi_ps(s, s);
+}
+// Two vectors of kLanes samples as two vectors of alternating pairs:
+// a0 b0 a1 b1 and a2 b2 a3 b3.
+inline void interleaved(Vec a, Vec b, Vec& first, Vec& second) {
+  first = _mm_unpacklo_ps(a, b);
+  second = _mm_unpackhi_ps(a, b);
 }
 #endif
 
