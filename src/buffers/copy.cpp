@@ -10,21 +10,22 @@
 // itself is a no-op.
 void DSP_Copy(float* dst, const float* src, unsigned long n) {
   if (n == 0 || dst == src) return;
-#if defined(BLOCKDSP_VECTOR)
+#if defined(__AVX__)
   using namespace blockdsp;
   constexpr unsigned long kStreaming = 64 * 1024;
   if (n < kStreaming) {
     unsigned long i = 0;
-    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+    for (; i + 4 * kLanes <= n; i += 4 * kLanes) {
       const Vec a = load(src + i);
       const Vec b = load(src + i + kLanes);
+      const Vec c = load(src + i + 2 * kLanes);
+      const Vec d = load(src + i + 3 * kLanes);
       store(dst + i, a);
       store(dst + i + kLanes, b);
+      store(dst + i + 2 * kLanes, c);
+      store(dst + i + 3 * kLanes, d);
     }
-    if (i + kLanes <= n) {
-      store(dst + i, load(src + i));
-      i += kLanes;
-    }
+    for (; i + kLanes <= n; i += kLanes) store(dst + i, load(src + i));
     for (; i < n; ++i) dst[i] = src[i];
     return;
   }

@@ -9,7 +9,7 @@
 // best way to stream to memory.
 void DSP_Zero(float* buffer, unsigned long n) {
   if (n == 0) return;
-#if defined(BLOCKDSP_VECTOR)
+#if defined(__AVX__)
   using namespace blockdsp;
   constexpr unsigned long kStreaming = 64 * 1024;
   if (n < kStreaming) {
