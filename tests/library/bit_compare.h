@@ -1,0 +1,96 @@
+// Bit-for-bit comparisons with readable failure messages.
+#ifndef BLOCKDSP_TESTS_BIT_COMPARE_H
+#define BLOCKDSP_TESTS_BIT_COMPARE_H
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "blockdsp.h"
+#include "sample_values.h"
+
+// The record is 13 floats and an int with no padding, so it compares as
+// raw bytes.
+static_assert(sizeof(CBWState) == 13 * sizeof(float) + sizeof(int),
+              "CBWState has padding");
+
+inline std::string describeFloat(float f) {
+  std::ostringstream out;
+  out << std::setprecision(9) << f << " (0x" << std::hex << std::setw(8)
+      << std::setfill('0') << samples::toBits(f) << ")";
+  return out.str();
+}
+
+// How results are matched. Stored words (copies, the filter's input
+// history) must keep their exact bits. Results of arithmetic must too, with
+// one exception: when several operands are NaN, which one's payload the
+// result carries depends on the order in which the compiler hands operands
+// to the hardware, which nothing in the contract fixes. So a NaN result
+// only needs to be a NaN; every other result, the sign of zero and
+// denormals included, must match exactly.
+enum class Match { Bits, Arithmetic };
+
+inline bool matches(float expected, float actual, Match match) {
+  if (samples::toBits(expected) == samples::toBits(actual)) return true;
+  return match == Match::Arithmetic && expected != expected && actual != actual;
+}
+
+// Succeeds when the n floats of `actual` match those of `expected`.
+inline ::testing::AssertionResult sameFloats(const float* expected,
+                                             const float* actual, std::size_t n,
+                                             Match match) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!matches(expected[i], actual[i], match)) {
+      return ::testing::AssertionFailure()
+             << "first difference at index " << i << " of " << n
+             << ": expected " << describeFloat(expected[i]) << ", got "
+             << describeFloat(actual[i]);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult sameBits(const float* expected,
+                                           const float* actual, std::size_t n) {
+  return sameFloats(expected, actual, n, Match::Bits);
+}
+
+inline ::testing::AssertionResult sameResults(const float* expected,
+                                              const float* actual,
+                                              std::size_t n) {
+  return sameFloats(expected, actual, n, Match::Arithmetic);
+}
+
+// Coefficients and the input history (x1, x2) are stored words and must
+// match exactly; the output history (y1, y2) holds arithmetic results.
+inline ::testing::AssertionResult sameState(const CBWState& expected,
+                                            const CBWState& actual) {
+  static const char* const kNames[] = {
+      "a0",         "a1",         "a2",         "b1",         "b2",
+      "hist[0].x1", "hist[0].x2", "hist[0].y1", "hist[0].y2", "hist[1].x1",
+      "hist[1].x2", "hist[1].y1", "hist[1].y2"};
+  float e[13], a[13];
+  std::memcpy(e, &expected, sizeof e);
+  std::memcpy(a, &actual, sizeof a);
+  for (int i = 0; i < 13; ++i) {
+    const bool output = i >= 5 && (i - 5) % 4 >= 2;
+    if (!matches(e[i], a[i], output ? Match::Arithmetic : Match::Bits)) {
+      return ::testing::AssertionFailure()
+             << kNames[i] << ": expected " << describeFloat(e[i]) << ", got "
+             << describeFloat(a[i]);
+    }
+  }
+  if (expected.tailFrames != actual.tailFrames) {
+    return ::testing::AssertionFailure()
+           << "tailFrames: expected " << expected.tailFrames << ", got "
+           << actual.tailFrames;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+#endif

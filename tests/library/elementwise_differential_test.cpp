@@ -1,0 +1,220 @@
+// The buffer and mixing functions against the scalar model, bit for bit:
+// every count 0..64 and some large ones, every destination start alignment
+// 0..7 with aligned and misaligned sources, guard pages after the end and
+// before the start, read-only sources, in-place use where it is allowed,
+// random gains and samples full of special values.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bit_compare.h"
+#include "blockdsp.h"
+#include "guarded_buffer.h"
+#include "sample_values.h"
+#include "scalar_model.h"
+
+namespace {
+
+using guarded::Access;
+using guarded::Guard;
+using guarded::GuardedBuffer;
+
+// One function under test and its model, called through one signature.
+using Call = void (*)(float* dst, const float* src, unsigned long n, float g,
+                      float h);
+
+struct Operation {
+  const char* name;
+  std::size_t dstPerCount;  // floats of the destination per counted unit
+  std::size_t srcPerCount;  // floats of the source per counted unit (0: none)
+  bool inPlace;             // may the destination be the source?
+  Match match;              // stored words or arithmetic results
+  Call library;
+  Call model;
+};
+
+const Operation kOperations[] = {
+    {"Zero", 1, 0, false, Match::Bits,
+     [](float* d, const float*, unsigned long n, float, float) {
+       DSP_Zero(d, n);
+     },
+     [](float* d, const float*, unsigned long n, float, float) {
+       model::zero(d, n);
+     }},
+    {"Copy", 1, 1, true, Match::Bits,
+     [](float* d, const float* s, unsigned long n, float, float) {
+       DSP_Copy(d, s, n);
+     },
+     [](float* d, const float* s, unsigned long n, float, float) {
+       model::copy(d, s, n);
+     }},
+    {"CopyGain", 1, 1, true, Match::Arithmetic,
+     [](float* d, const float* s, unsigned long n, float g, float) {
+       DSP_Copy(d, s, n, g);
+     },
+     [](float* d, const float* s, unsigned long n, float g, float) {
+       model::copy(d, s, n, g);
+     }},
+    {"Add", 1, 1, true, Match::Arithmetic,
+     [](float* d, const float* s, unsigned long n, float, float) {
+       DSP_Add(d, s, n);
+     },
+     [](float* d, const float* s, unsigned long n, float, float) {
+       model::add(d, s, n);
+     }},
+    {"AddGain", 1, 1, true, Match::Arithmetic,
+     [](float* d, const float* s, unsigned long n, float g, float) {
+       DSP_Add(d, s, n, g);
+     },
+     [](float* d, const float* s, unsigned long n, float g, float) {
+       model::add(d, s, n, g);
+     }},
+    {"Amp", 1, 0, false, Match::Arithmetic,
+     [](float* d, const float*, unsigned long n, float g, float) {
+       DSP_Amp(d, n, g);
+     },
+     [](float* d, const float*, unsigned long n, float g, float) {
+       model::amp(d, n, g);
+     }},
+    {"AddM2S", 2, 1, false, Match::Arithmetic,
+     [](float* d, const float* s, unsigned long n, float, float) {
+       DSP_AddM2S(d, s, n);
+     },
+     [](float* d, const float* s, unsigned long n, float, float) {
+       model::addM2S(d, s, n);
+     }},
+    {"AddM2SGain", 2, 1, false, Match::Arithmetic,
+     [](float* d, const float* s, unsigned long n, float g, float) {
+       DSP_AddM2S(d, s, n, g);
+     },
+     [](float* d, const float* s, unsigned long n, float g, float) {
+       model::addM2S(d, s, n, g);
+     }},
+    {"AddM2SPan", 2, 1, false, Match::Arithmetic,
+     [](float* d, const float* s, unsigned long n, float g, float h) {
+       DSP_AddM2S(d, s, n, g, h);
+     },
+     [](float* d, const float* s, unsigned long n, float g, float h) {
+       model::addM2S(d, s, n, g, h);
+     }},
+    {"AddS2S", 2, 2, true, Match::Arithmetic,
+     [](float* d, const float* s, unsigned long n, float g, float) {
+       DSP_AddS2S(d, s, n, g);
+     },
+     [](float* d, const float* s, unsigned long n, float g, float) {
+       model::addS2S(d, s, n, g);
+     }},
+};
+
+// Counts around every unrolling boundary, and beyond the tail length.
+std::vector<unsigned long> testCounts() {
+  std::vector<unsigned long> counts;
+  for (unsigned long n = 0; n <= 64; ++n) counts.push_back(n);
+  for (unsigned long n : {127ul, 255ul, 256ul, 257ul, 1000ul, 4099ul}) {
+    counts.push_back(n);
+  }
+  return counts;
+}
+
+void fill(float* p, std::size_t n, std::mt19937& rng) {
+  for (std::size_t i = 0; i < n; ++i) p[i] = samples::randomSample(rng);
+}
+
+std::vector<Operation> inPlaceOperations() {
+  std::vector<Operation> ops;
+  for (const Operation& op : kOperations) {
+    if (op.inPlace) ops.push_back(op);
+  }
+  return ops;
+}
+
+std::string operationName(const ::testing::TestParamInfo<Operation>& info) {
+  return info.param.name;
+}
+
+class ElementwiseDifferential : public ::testing::TestWithParam<Operation> {};
+class ElementwiseInPlace : public ::testing::TestWithParam<Operation> {};
+
+// Separate destination and source.
+TEST_P(ElementwiseDifferential, MatchesModelWithSeparateBuffers) {
+  const Operation& op = GetParam();
+  std::mt19937 rng(12345);
+  for (Guard side : {Guard::After, Guard::Before}) {
+    for (unsigned long n : testCounts()) {
+      for (std::size_t dstAlign = 0; dstAlign < 8; ++dstAlign) {
+        for (std::size_t shift : {0u, 3u}) {
+          const std::size_t srcAlign = (dstAlign + shift) % 8;
+          const float g = samples::randomGain(rng);
+          const float h = samples::randomGain(rng);
+          GuardedBuffer dst(n * op.dstPerCount, side, dstAlign);
+          GuardedBuffer src(n * op.srcPerCount, side, srcAlign);
+          fill(dst.data(), dst.size(), rng);
+          fill(src.data(), src.size(), rng);
+          std::vector<float> expected(dst.begin(), dst.end());
+          const std::vector<float> source(src.begin(), src.end());
+          op.model(expected.data(), source.data(), n, g, h);
+
+          src.setAccess(Access::ReadOnly);
+          op.library(dst.data(), op.srcPerCount ? src.data() : nullptr, n, g,
+                     h);
+          src.setAccess(Access::ReadWrite);
+
+          SCOPED_TRACE(
+              "n=" + std::to_string(n) +
+              " dstAlign=" + std::to_string(dstAlign) +
+              " srcAlign=" + std::to_string(srcAlign) + " gains " +
+              describeFloat(g) + ", " + describeFloat(h) +
+              (side == Guard::After ? " guard after" : " guard before"));
+          ASSERT_TRUE(
+              sameFloats(expected.data(), dst.data(), dst.size(), op.match));
+          ASSERT_TRUE(dst.outsideIntact());
+          ASSERT_TRUE(src.outsideIntact());
+        }
+      }
+    }
+  }
+}
+
+// The destination is the source, where that is allowed.
+TEST_P(ElementwiseInPlace, MatchesModel) {
+  const Operation& op = GetParam();
+  std::mt19937 rng(777);
+  for (Guard side : {Guard::After, Guard::Before}) {
+    for (unsigned long n : testCounts()) {
+      for (std::size_t align = 0; align < 8; ++align) {
+        const float g = samples::randomGain(rng);
+        GuardedBuffer buf(n * op.dstPerCount, side, align);
+        fill(buf.data(), buf.size(), rng);
+        std::vector<float> expected(buf.begin(), buf.end());
+        op.model(expected.data(), expected.data(), n, g, g);
+        op.library(buf.data(), buf.data(), n, g, g);
+        SCOPED_TRACE("n=" + std::to_string(n) + " align=" +
+                     std::to_string(align) + " gain " + describeFloat(g));
+        ASSERT_TRUE(
+            sameFloats(expected.data(), buf.data(), buf.size(), op.match));
+        ASSERT_TRUE(buf.outsideIntact());
+      }
+    }
+  }
+}
+
+// A count of 0 touches nothing: not even pointers into a guard page, nor
+// null pointers.
+TEST_P(ElementwiseDifferential, CountZeroTouchesNothing) {
+  const Operation& op = GetParam();
+  GuardedBuffer dst(0), src(0);  // both point into their guard pages
+  op.library(dst.data(), src.data(), 0, 1.0f, 1.0f);
+  op.library(nullptr, nullptr, 0, 1.0f, 1.0f);
+  EXPECT_TRUE(dst.outsideIntact());
+  EXPECT_TRUE(src.outsideIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFunctions, ElementwiseDifferential,
+                         ::testing::ValuesIn(kOperations), operationName);
+INSTANTIATE_TEST_SUITE_P(InPlaceFunctions, ElementwiseInPlace,
+                         ::testing::ValuesIn(inPlaceOperations()),
+                         operationName);
+
+}  // namespace

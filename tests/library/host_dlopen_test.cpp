@@ -1,0 +1,202 @@
+// A host as the library's users write one: it loads the built library file
+// at run time, resolves every function by its exported (mangled) name, and
+// then designs, filters block by block until the tail ends, and mixes the
+// results into a stereo bus, all through the resolved pointers. The results
+// are checked bit for bit against the scalar model. This test does not link
+// the library.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "bit_compare.h"
+#include "exported_functions.h"
+#include "scalar_model.h"
+
+namespace {
+
+// The functions a host uses, as plain pointers.
+struct Library {
+  void (*init)(int);
+  void (*reset)(CBWState&);
+  void (*initLowpass)(CBWState&, float);
+  void (*initHighpass)(CBWState&, float);
+  void (*initBandpass)(CBWState&, float, float);
+  void (*initBandreject)(CBWState&, float, float);
+  bool (*work)(CBWState&, float*, unsigned long, int);
+  bool (*workStereo)(CBWState&, float*, unsigned long, int);
+  void (*zero)(float*, unsigned long);
+  void (*copy)(float*, const float*, unsigned long);
+  void (*copyGain)(float*, const float*, unsigned long, float);
+  void (*add)(float*, const float*, unsigned long);
+  void (*addGain)(float*, const float*, unsigned long, float);
+  void (*amp)(float*, unsigned long, float);
+  void (*addM2S)(float*, const float*, unsigned long);
+  void (*addM2SGain)(float*, const float*, unsigned long, float);
+  void (*addM2SPan)(float*, const float*, unsigned long, float, float);
+  void (*addS2S)(float*, const float*, unsigned long, float);
+};
+
+template <typename Function>
+void resolve(void* handle, const char* symbol, Function*& out) {
+  void* address = dlsym(handle, symbol);
+  ASSERT_NE(address, nullptr) << symbol << ": " << dlerror();
+  out = reinterpret_cast<Function*>(address);
+}
+
+class HostDlopen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(BLOCKDSP_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    const auto& f = kExportedFunctions;
+    resolve(handle_, f[0].symbol, lib_.init);
+    resolve(handle_, f[1].symbol, lib_.reset);
+    resolve(handle_, f[2].symbol, lib_.initLowpass);
+    resolve(handle_, f[3].symbol, lib_.initHighpass);
+    resolve(handle_, f[4].symbol, lib_.initBandpass);
+    resolve(handle_, f[5].symbol, lib_.initBandreject);
+    resolve(handle_, f[6].symbol, lib_.work);
+    resolve(handle_, f[7].symbol, lib_.workStereo);
+    resolve(handle_, f[8].symbol, lib_.zero);
+    resolve(handle_, f[9].symbol, lib_.copy);
+    resolve(handle_, f[10].symbol, lib_.copyGain);
+    resolve(handle_, f[11].symbol, lib_.add);
+    resolve(handle_, f[12].symbol, lib_.addGain);
+    resolve(handle_, f[13].symbol, lib_.amp);
+    resolve(handle_, f[14].symbol, lib_.addM2S);
+    resolve(handle_, f[15].symbol, lib_.addM2SGain);
+    resolve(handle_, f[16].symbol, lib_.addM2SPan);
+    resolve(handle_, f[17].symbol, lib_.addS2S);
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) {
+      EXPECT_EQ(dlclose(handle_), 0) << dlerror();
+    }
+  }
+
+  void* handle_ = nullptr;
+  Library lib_{};
+};
+
+// Overloads are distinct functions; internal helpers cannot be found.
+TEST_F(HostDlopen, ResolvesEachFunctionByName) {
+  std::set<void*> addresses;
+  for (const ExportedFunction& f : kExportedFunctions) {
+    void* address = dlsym(handle_, f.symbol);
+    EXPECT_NE(address, nullptr) << f.declaration;
+    addresses.insert(address);
+  }
+  EXPECT_EQ(addresses.size(), std::size(kExportedFunctions));
+  EXPECT_EQ(dlsym(handle_, "DSP_Init"), nullptr)
+      << "functions have C++ linkage";
+  EXPECT_EQ(dlsym(handle_, "_ZN8blockdsp10sampleRateEv"), nullptr)
+      << "an internal function is visible";
+}
+
+// Four filters designed, filtered in 64-frame blocks until each reports the
+// end of its tail, and mixed onto a stereo bus.
+TEST_F(HostDlopen, DesignsFiltersAndMixes) {
+  constexpr unsigned long kBlock = 64;
+  constexpr int kInputBlocks = 8;
+  lib_.init(48000);
+  model::init(48000);
+
+  std::vector<float> bus(2 * kBlock * 20), expectedBus(bus.size());
+  lib_.zero(bus.data(), bus.size());
+  model::zero(expectedBus.data(), expectedBus.size());
+
+  for (int type = 0; type < 4; ++type) {
+    SCOPED_TRACE("filter type " + std::to_string(type));
+    CBWState state, expected;
+    switch (type) {
+      case 0:
+        lib_.initLowpass(state, 2000.0f);
+        model::initLowpass(expected, 2000.0f);
+        break;
+      case 1:
+        lib_.initHighpass(state, 500.0f);
+        model::initHighpass(expected, 500.0f);
+        break;
+      case 2:
+        lib_.initBandpass(state, 3000.0f, 600.0f);
+        model::initBandpass(expected, 3000.0f, 600.0f);
+        break;
+      default:
+        lib_.initBandreject(state, 1000.0f, 200.0f);
+        model::initBandreject(expected, 1000.0f, 200.0f);
+        break;
+    }
+    lib_.reset(state);
+    model::reset(expected);
+    ASSERT_TRUE(sameState(expected, state));
+
+    std::vector<float> block(kBlock), want(kBlock), scratch(kBlock);
+    std::vector<float> wantScratch(kBlock);
+    int blocks = 0;
+    for (;; ++blocks) {
+      ASSERT_LT(blocks, 20) << "the tail never ended";
+      const bool input = blocks < kInputBlocks;
+      for (unsigned long i = 0; i < kBlock; ++i) {
+        block[i] = want[i] =
+            std::sin(0.07f * static_cast<float>(blocks * kBlock + i));
+      }
+      const int mode = input ? 3 : 2;
+      const bool wantRan = model::work(expected, want.data(), kBlock, mode);
+      const bool ran = lib_.work(state, block.data(), kBlock, mode);
+      ASSERT_EQ(wantRan, ran);
+      ASSERT_TRUE(sameState(expected, state));
+      if (!ran) break;
+      ASSERT_TRUE(sameBits(want.data(), block.data(), kBlock));
+
+      // Mix: a scaled copy, accumulated, then panned onto the bus.
+      float* out = bus.data() + 2 * kBlock * blocks;
+      float* wantOut = expectedBus.data() + 2 * kBlock * blocks;
+      lib_.copyGain(scratch.data(), block.data(), kBlock, 0.5f);
+      model::copy(wantScratch.data(), want.data(), kBlock, 0.5f);
+      lib_.addGain(scratch.data(), block.data(), kBlock, 0.25f);
+      model::add(wantScratch.data(), want.data(), kBlock, 0.25f);
+      lib_.add(scratch.data(), block.data(), kBlock);
+      model::add(wantScratch.data(), want.data(), kBlock);
+      lib_.amp(scratch.data(), kBlock, 0.8f);
+      model::amp(wantScratch.data(), kBlock, 0.8f);
+      lib_.addM2SPan(out, scratch.data(), kBlock, 0.3f * type,
+                     1.0f - 0.3f * type);
+      model::addM2S(wantOut, wantScratch.data(), kBlock, 0.3f * type,
+                    1.0f - 0.3f * type);
+      lib_.addM2SGain(out, block.data(), kBlock, 0.1f);
+      model::addM2S(wantOut, want.data(), kBlock, 0.1f);
+      lib_.addM2S(out, block.data(), kBlock);
+      model::addM2S(wantOut, want.data(), kBlock);
+    }
+    // Eight blocks with input, then four silent ones until 320 > 256.
+    EXPECT_EQ(blocks, kInputBlocks + 4);
+  }
+
+  // The bus through the stereo functions of both families.
+  std::vector<float> copy(bus.size()), wantCopy(bus.size());
+  lib_.copy(copy.data(), bus.data(), bus.size());
+  model::copy(wantCopy.data(), expectedBus.data(), expectedBus.size());
+  lib_.addS2S(copy.data(), bus.data(), bus.size() / 2, -0.5f);
+  model::addS2S(wantCopy.data(), expectedBus.data(), expectedBus.size() / 2,
+                -0.5f);
+  EXPECT_TRUE(sameBits(expectedBus.data(), bus.data(), bus.size()));
+  EXPECT_TRUE(sameBits(wantCopy.data(), copy.data(), copy.size()));
+
+  // Stereo filtering through its pointer.
+  CBWState state, expected;
+  lib_.initLowpass(state, 5000.0f);
+  model::initLowpass(expected, 5000.0f);
+  lib_.reset(state);
+  model::reset(expected);
+  std::vector<float> stereo(bus), wantStereo(expectedBus);
+  ASSERT_TRUE(lib_.workStereo(state, stereo.data(), 200, 3));
+  ASSERT_TRUE(model::workStereo(expected, wantStereo.data(), 200, 3));
+  EXPECT_TRUE(sameState(expected, state));
+  EXPECT_TRUE(sameBits(wantStereo.data(), stereo.data(), stereo.size()));
+}
+
+}  // namespace

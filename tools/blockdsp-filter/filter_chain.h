@@ -1,0 +1,42 @@
+// The processing steps of one run, applied block by block to mono or
+// interleaved stereo samples through the library.
+#ifndef BLOCKDSP_FILTER_FILTER_CHAIN_H
+#define BLOCKDSP_FILTER_FILTER_CHAIN_H
+
+#include <blockdsp.h>
+
+#include <vector>
+
+#include "options.h"
+
+class FilterChain {
+ public:
+  // The library's longest useful call with input: a longer one ends with
+  // the history cleared, which would put a transient at every block edge.
+  static constexpr unsigned long kBlockFrames = 256;
+
+  // Sets the library's sample rate and designs every filter stage.
+  FilterChain(const std::vector<Stage>& stages, int sampleRate, int channels);
+
+  // Runs every stage in order over `frames` (at most kBlockFrames) frames of
+  // input, in place.
+  void process(float* block, unsigned long frames);
+
+  // Fills `block` (kBlockFrames frames) with the next stretch of ring-out
+  // once the input has ended. Returns false, leaving nothing to write, when
+  // every filter reports that its tail has ended.
+  bool ringOut(float* block);
+
+ private:
+  struct Step {
+    Stage::Kind kind;
+    CBWState state;  // filters only
+    float gain;      // linear, gain stages only
+  };
+  bool work(Step& step, float* block, unsigned long frames, int mode);
+
+  std::vector<Step> steps_;
+  int channels_;
+};
+
+#endif  // BLOCKDSP_FILTER_FILTER_CHAIN_H

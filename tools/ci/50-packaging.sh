@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Installs the library under a prefix (shared and static), builds the three
+# consumer projects from scratch against it, then builds the Debian packages,
+# installs them, builds the find_package consumer against the system copy and
+# removes the packages again.
+set -euo pipefail
+source tools/ci/lib.sh
+top=build/ci-packaging
+rm -rf "$top"
+mkdir -p "$top"
+top=$(cd "$top" && pwd)
+jobs=${BLOCKDSP_JOBS:-2}
+consumers=tests/consumers
+
+configure_and_install() {  # DIR PREFIX [cmake args...]
+  local dir=$1 prefix=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DBLOCKDSP_WERROR=ON -DBLOCKDSP_TESTS=OFF \
+    -DBLOCKDSP_EXAMPLES=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" >/dev/null
+  cmake --install "$dir" --prefix "$prefix" >/dev/null
+}
+
+consumer_find_package() {  # BUILD_DIR [cmake args...]
+  local dir=$1
+  shift
+  cmake -S "$consumers/find-package" -B "$dir" -G Ninja \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" "$@" >/dev/null
+  cmake --build "$dir" >/dev/null
+  "$dir/consumer"
+}
+
+echo "-- shared library under a prefix"
+prefix=$top/prefix-shared
+configure_and_install "$top/shared" "$prefix"
+lib=$prefix/lib
+test -f "$lib/libblockdsp.so.1.0.0"
+test "$(readlink "$lib/libblockdsp.so.1")" = libblockdsp.so.1.0.0
+test "$(readlink "$lib/libblockdsp.so")" = libblockdsp.so.1
+readelf -d "$lib/libblockdsp.so.1.0.0" | grep -q 'SONAME.*\[libblockdsp\.so\.1\]'
+test -f "$prefix/include/blockdsp.h"
+test -f "$lib/cmake/blockdsp/blockdspConfigVersion.cmake"
+consumer_find_package "$top/find-package" -DCMAKE_PREFIX_PATH="$prefix"
+# The version file refuses a different major version.
+if cmake -S "$consumers/find-package" -B "$top/find-package-v2" -G Ninja \
+     -DCMAKE_PREFIX_PATH="$prefix" -DBLOCKDSP_WANTED_VERSION=2.0 \
+     >/dev/null 2>&1; then
+  echo "find_package(blockdsp 2.0) accepted version 1" >&2
+  exit 1
+fi
+PKG_CONFIG_PATH=$lib/pkgconfig bash "$consumers/pkg-config/build.sh" \
+  "$top/pkg-config-consumer"
+LD_LIBRARY_PATH=$lib "$top/pkg-config-consumer"
+
+echo "-- runtime component holds only the versioned shared objects"
+cmake --install "$top/shared" --prefix "$top/prefix-runtime" \
+  --component runtime >/dev/null
+unexpected=$(cd "$top/prefix-runtime" && find . -type f -o -type l |
+             grep -v '/libblockdsp\.so\.1[.0-9]*$' || true)
+if [ -n "$unexpected" ]; then
+  echo "runtime component holds: $unexpected" >&2
+  exit 1
+fi
+
+echo "-- static library under a prefix"
+prefix=$top/prefix-static
+configure_and_install "$top/static" "$prefix" -DBUILD_SHARED_LIBS=OFF
+test -f "$prefix/lib/libblockdsp.a"
+if ls "$prefix"/lib/libblockdsp.so* 2>/dev/null; then
+  echo "a static build installed a shared library" >&2
+  exit 1
+fi
+consumer_find_package "$top/find-package-static" -DCMAKE_PREFIX_PATH="$prefix"
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig bash "$consumers/pkg-config/build.sh" \
+  "$top/pkg-config-consumer-static" --static
+"$top/pkg-config-consumer-static"
+
+echo "-- add_subdirectory of the source tree"
+cmake -S "$consumers/add-subdirectory" -B "$top/add-subdirectory" -G Ninja \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >/dev/null
+cmake --build "$top/add-subdirectory" -j "$jobs" >/dev/null
+"$top/add-subdirectory/consumer"
+
+echo "-- Debian packages"
+(cd "$top/shared" && cpack -G DEB >cpack.log 2>&1) || {
+  cat "$top/shared/cpack.log" >&2
+  exit 1
+}
+debs=("$top"/shared/packages/*.deb)
+for deb in "${debs[@]}"; do
+  dpkg-deb -f "$deb" Package Version Depends
+done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/shared/CMakeCache.txt")
+major=${version%%.*}
+runtime=("$top"/shared/packages/libblockdsp${major}_"$version"_*.deb)
+dev=("$top"/shared/packages/libblockdsp-dev_"$version"_*.deb)
+dpkg-deb -f "${dev[0]}" Depends | grep -qxF "libblockdsp$major (= $version)"
+dpkg-deb -f "${runtime[0]}" Depends | grep -q 'libc6'
+dpkg-deb --info "${runtime[0]}" shlibs |
+  grep -qxF "libblockdsp $major libblockdsp$major (>= $version)"
+dpkg-deb -c "${runtime[0]}" | grep -q "usr/lib/libblockdsp\.so\.$major -> "
+if dpkg-deb -c "${runtime[0]}" | grep -E '\.h$|\.pc$|\.cmake$|\.so -> '; then
+  echo "libblockdsp1 holds development files" >&2
+  exit 1
+fi
+# Every runtime file (the hwcaps copies too) sits where the loader looks.
+if dpkg-deb -c "${runtime[0]}" | grep -v '^d' | grep -v ' \./usr/lib/'; then
+  echo "libblockdsp1 installs files outside /usr/lib" >&2
+  exit 1
+fi
+dpkg-deb --fsys-tarfile "${dev[0]}" | tar -xO ./usr/lib/pkgconfig/blockdsp.pc |
+  grep -qx 'prefix=/usr'
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+else
+  echo "-- skipped installing the .deb files: needs root"
+  exit 0
+fi
+if dpkg-query -W -f='${Status}' "libblockdsp$major" 2>/dev/null |
+     grep -q 'install ok installed'; then
+  echo "-- skipped installing the .deb files: libblockdsp$major is installed"
+  exit 0
+fi
+apt_get() {
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@" >/dev/null
+}
+# Leave the machine as found, also when a step below fails (purged, since
+# the runtime's ldconfig scripts would otherwise keep a dpkg record).
+trap 'apt_get remove --purge libblockdsp-dev "libblockdsp$major" || true' EXIT
+apt_get install "${debs[@]}"
+consumer_find_package "$top/find-package-system"
+# The loader may pick a glibc-hwcaps copy for this CPU: any of them is ours.
+ldd "$top/find-package-system/consumer" |
+  grep -Eq '=> (/usr)?/lib/(glibc-hwcaps/[^/]+/)?libblockdsp\.so\.1[.0-9]* '
+bash "$consumers/pkg-config/build.sh" "$top/pkg-config-consumer-system"
+"$top/pkg-config-consumer-system"
