@@ -13,7 +13,10 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND BUILD_SHARED_LIBS
   set_target_properties(blockdsp_v3 PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY
       "${CMAKE_BINARY_DIR}/hwcaps/glibc-hwcaps/x86-64-v3")
-  install(TARGETS blockdsp_v3
-    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/glibc-hwcaps/x86-64-v3"
-      COMPONENT runtime NAMELINK_SKIP)
+  # Read after 20-install.cmake, whose BLOCKDSP_INSTALL switch it follows.
+  if(BLOCKDSP_INSTALL)
+    install(TARGETS blockdsp_v3
+      LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/glibc-hwcaps/x86-64-v3"
+        COMPONENT runtime NAMELINK_SKIP)
+  endif()
 endif()
