@@ -31,15 +31,17 @@ std::shared_ptr<CBWState> designed() {
 
 // Before each call: a tail that lets the call run, and for the silent modes
 // a history that has not decayed (denormal arithmetic would measure the
-// FPU's slow path, not the code).
+// FPU's slow path, not the code). The history is set from its old value
+// times zero, so each call still waits for the previous one's outputs, as
+// in a host's stream of blocks.
 void prime(CBWState& s, int mode) {
   s.tailFrames = 0;
   if ((mode & 1) == 0) {
     for (CBWState::Channel& ch : s.hist) {
-      ch.x1 = 0.5f;
-      ch.x2 = 0.25f;
-      ch.y1 = 0.5f;
-      ch.y2 = 0.375f;
+      ch.x1 = 0.5f + ch.x1 * 0.0f;
+      ch.x2 = 0.25f + ch.x2 * 0.0f;
+      ch.y1 = 0.5f + ch.y1 * 0.0f;
+      ch.y2 = 0.375f + ch.y2 * 0.0f;
     }
   }
 }
@@ -58,17 +60,19 @@ Kernel filterKernel(WorkFn fn, int mode, long frames, int channels) {
   };
 }
 
-// The latency limit over the same frames, for one channel.
+// The latency limit over the same frames, for one channel, carried from
+// call to call as a filter's history is. The feedback coefficient keeps the
+// chain's values normal: its latency does not depend on them otherwise.
 Kernel chainKernel(bool fma, long frames) {
   auto t = std::make_shared<std::vector<double>>(frames, 0.125);
   auto out = std::make_shared<Floats>(frames, 0.0f);
-  const double b1 = designed()->b1;
-  return [fma, frames, t, out, b1](long reps) {
-    float y = 0.5f;
+  auto y = std::make_shared<float>(0.5f);
+  constexpr double kB1 = 0.5;
+  return [fma, frames, t, out, y](long reps) {
+    const unsigned long n = static_cast<unsigned long>(frames);
     for (long r = 0; r < reps; ++r) {
-      const unsigned long n = static_cast<unsigned long>(frames);
-      y = fma ? limits::latencyChainFma(t->data(), out->data(), n, b1, y)
-              : limits::latencyChain(t->data(), out->data(), n, b1, y);
+      *y = fma ? limits::latencyChainFma(t->data(), out->data(), n, kB1, *y)
+               : limits::latencyChain(t->data(), out->data(), n, kB1, *y);
       bench::touch(out->data());
     }
   };

@@ -9,16 +9,17 @@ void DSP_Copy(float* dst, const float* src, unsigned long n, float gain) {
 #if defined(BLOCKDSP_VECTOR)
   using namespace blockdsp;
   const Vec g = splat(gain);
-  for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+  for (; i + 4 * kLanes <= n; i += 4 * kLanes) {
     const Vec d0 = mul(load(src + i), g);
     const Vec d1 = mul(load(src + i + kLanes), g);
+    const Vec d2 = mul(load(src + i + 2 * kLanes), g);
+    const Vec d3 = mul(load(src + i + 3 * kLanes), g);
     store(dst + i, d0);
     store(dst + i + kLanes, d1);
+    store(dst + i + 2 * kLanes, d2);
+    store(dst + i + 3 * kLanes, d3);
   }
-  if (i + kLanes <= n) {
-    store(dst + i, mul(load(src + i), g));
-    i += kLanes;
-  }
+  for (; i + kLanes <= n; i += kLanes) store(dst + i, mul(load(src + i), g));
 #else
   for (; i + 4 <= n; i += 4) {
     const float s0 = src[i], s1 = src[i + 1], s2 = src[i + 2], s3 = src[i + 3];
