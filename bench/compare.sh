@@ -8,7 +8,7 @@
 #   --baseline  measure the portable copy even where the loader would pick
 #               the x86-64-v3 copy (the default measures the loader's pick)
 #   --smoke     each benchmark once at the smallest size (a build check)
-# BLOCKDSP_BENCH_CPU pins the run to one CPU (default: the last one).
+# BLOCKDSP_BENCH_CPU pins the run to one CPU (default: the idlest one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,8 +34,23 @@ out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 run=("$build/bench/blockdsp_bench" --benchmark_format=csv "${args[@]}")
+# The CPU that was idlest over the last half second, unless one is given:
+# other work on the same core would land in the measurements.
+idlest_cpu() {
+  local a b
+  a=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 0.5
+  b=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$a") <(echo "$b") | awk '
+    { t = 0; for (i = 2; i <= 11; i++) t += $(i + 11) - $i
+      idle = ($16 - $5) / (t > 0 ? t : 1)
+      if (idle > best) { best = idle; cpu = substr($1, 4) } }
+    END { print cpu + 0 }'
+}
 if command -v taskset >/dev/null; then
-  run=(taskset -c "${BLOCKDSP_BENCH_CPU:-$(($(nproc) - 1))}" "${run[@]}")
+  cpu=${BLOCKDSP_BENCH_CPU:-}
+  if [ -z "$cpu" ] && [ -r /proc/stat ]; then cpu=$(idlest_cpu); fi
+  run=(taskset -c "${cpu:-0}" "${run[@]}")
 fi
 # The loader looks for glibc-hwcaps/x86-64-v3/ under each library path
 # entry, as it does under an installed <libdir>.
@@ -51,6 +66,7 @@ lib=$(sed -n 's/^blockdsp: //p' "$err" | head -n1)
 echo "machine: ${model:-unknown}, $(nproc) CPUs"
 echo "library: ${lib#"$PWD/"}"
 sed -n 's/^volk_machine: /VOLK dispatch: /p' "$err"
+[ -n "${cpu:-}" ] && echo "pinned to CPU $cpu"
 echo "cells: peer ns per unit (ours/peer); unit: frame for BW_* and AddM2S/AddS2S, else sample"
 awk -F, '
   NR == 1 { next }
