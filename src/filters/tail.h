@@ -25,8 +25,8 @@ inline bool tailAllowsRun(CBWState& state, int mode) {
 // ended, in which case the caller clears the history it used. The sum wraps
 // rather than overflowing; callers keep counts far below that.
 inline bool tailEndsAfter(CBWState& state, unsigned long frames) {
-  const unsigned count =
-      static_cast<unsigned>(state.tailFrames) + static_cast<unsigned>(frames);
+  const unsigned count = static_cast<unsigned>(state.tailFrames) +
+                         static_cast<unsigned>(frames);
   state.tailFrames = static_cast<int>(count);
   return state.tailFrames > kTailFrames;
 }
