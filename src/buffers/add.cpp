@@ -1,8 +1,24 @@
 #include "blockdsp.h"
+#include "buffers/vector.h"
 
-// dst[i] = dst[i] + src[i] in float, four samples per pass; dst may be src.
+// dst[i] = dst[i] + src[i] in float; dst may be src. Two vectors per pass,
+// then whole vectors, then one sample at a time: every sample gets the same
+// single addition on each path.
 void DSP_Add(float* dst, const float* src, unsigned long n) {
   unsigned long i = 0;
+#if defined(BLOCKDSP_VECTOR)
+  using namespace blockdsp;
+  for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+    const Vec d0 = add(load(dst + i), load(src + i));
+    const Vec d1 = add(load(dst + i + kLanes), load(src + i + kLanes));
+    store(dst + i, d0);
+    store(dst + i + kLanes, d1);
+  }
+  if (i + kLanes <= n) {
+    store(dst + i, add(load(dst + i), load(src + i)));
+    i += kLanes;
+  }
+#else
   for (; i + 4 <= n; i += 4) {
     const float s0 = src[i], s1 = src[i + 1], s2 = src[i + 2], s3 = src[i + 3];
     dst[i] = dst[i] + s0;
@@ -10,5 +26,6 @@ void DSP_Add(float* dst, const float* src, unsigned long n) {
     dst[i + 2] = dst[i + 2] + s2;
     dst[i + 3] = dst[i + 3] + s3;
   }
-  for (; i < n; ++i) dst[i] = dst[i] + src[i];  // the last n mod 4
+#endif
+  for (; i < n; ++i) dst[i] = dst[i] + src[i];
 }

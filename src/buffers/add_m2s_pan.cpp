@@ -1,18 +1,28 @@
 #include "blockdsp.h"
+#include "buffers/vector.h"
 
 // Adds src[i] * leftGain to dst[2i] and src[i] * rightGain to dst[2i+1];
-// each product is rounded to float, then added in float. Two frames per pass.
+// each product is rounded to float, then added in float. Vectors of kLanes
+// frames, then one frame at a time.
 void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
                 float leftGain, float rightGain) {
   unsigned long i = 0;
-  for (; i + 2 <= frames; i += 2) {
-    const float s0 = src[i], s1 = src[i + 1];
-    dst[2 * i] = dst[2 * i] + s0 * leftGain;
-    dst[2 * i + 1] = dst[2 * i + 1] + s0 * rightGain;
-    dst[2 * i + 2] = dst[2 * i + 2] + s1 * leftGain;
-    dst[2 * i + 3] = dst[2 * i + 3] + s1 * rightGain;
+#if defined(BLOCKDSP_VECTOR)
+  using namespace blockdsp;
+  const Vec left = splat(leftGain);
+  const Vec right = splat(rightGain);
+  for (; i + kLanes <= frames; i += kLanes) {
+    // Both products formed on the mono samples, then interleaved.
+    const Vec s = load(src + i);
+    Vec first, second;
+    interleaved(mul(s, left), mul(s, right), first, second);
+    const Vec d0 = add(load(dst + 2 * i), first);
+    const Vec d1 = add(load(dst + 2 * i + kLanes), second);
+    store(dst + 2 * i, d0);
+    store(dst + 2 * i + kLanes, d1);
   }
-  if (i < frames) {  // an odd last frame
+#endif
+  for (; i < frames; ++i) {
     dst[2 * i] = dst[2 * i] + src[i] * leftGain;
     dst[2 * i + 1] = dst[2 * i + 1] + src[i] * rightGain;
   }

@@ -1,9 +1,26 @@
 #include "blockdsp.h"
+#include "buffers/vector.h"
 
-// dst[i] = src[i] * gain in float. Four samples per pass, each read before
-// its own index is written, so dst may be src.
+// dst[i] = src[i] * gain in float. Each element is read before its own
+// index is written, so dst may be src. Vectors first, then one sample at a
+// time.
 void DSP_Copy(float* dst, const float* src, unsigned long n, float gain) {
   unsigned long i = 0;
+#if defined(BLOCKDSP_VECTOR)
+  using namespace blockdsp;
+  const Vec g = splat(gain);
+  for (; i + 4 * kLanes <= n; i += 4 * kLanes) {
+    const Vec d0 = mul(load(src + i), g);
+    const Vec d1 = mul(load(src + i + kLanes), g);
+    const Vec d2 = mul(load(src + i + 2 * kLanes), g);
+    const Vec d3 = mul(load(src + i + 3 * kLanes), g);
+    store(dst + i, d0);
+    store(dst + i + kLanes, d1);
+    store(dst + i + 2 * kLanes, d2);
+    store(dst + i + 3 * kLanes, d3);
+  }
+  for (; i + kLanes <= n; i += kLanes) store(dst + i, mul(load(src + i), g));
+#else
   for (; i + 4 <= n; i += 4) {
     const float s0 = src[i], s1 = src[i + 1], s2 = src[i + 2], s3 = src[i + 3];
     dst[i] = s0 * gain;
@@ -11,5 +28,6 @@ void DSP_Copy(float* dst, const float* src, unsigned long n, float gain) {
     dst[i + 2] = s2 * gain;
     dst[i + 3] = s3 * gain;
   }
-  for (; i < n; ++i) dst[i] = src[i] * gain;  // the last n mod 4
+#endif
+  for (; i < n; ++i) dst[i] = src[i] * gain;
 }

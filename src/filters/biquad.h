@@ -3,6 +3,8 @@
 #ifndef BLOCKDSP_FILTERS_BIQUAD_H
 #define BLOCKDSP_FILTERS_BIQUAD_H
 
+#include <cmath>
+
 #include "blockdsp.h"
 
 namespace blockdsp {
@@ -29,23 +31,45 @@ struct History {
   float x1, x2, y1, y2;
 };
 
+// acc + a*x and acc - a*x for float a and x widened to double. Their product
+// needs at most 48 significant bits and stays far inside double's exponent
+// range, so it is exact: fusing it into the addition (where the CPU has FMA)
+// rounds exactly as the separate multiply and add do, and only saves a step.
+inline double plusProduct(double acc, double a, double x) {
+#if defined(__FMA__)
+  return std::fma(a, x, acc);
+#else
+  return acc + a * x;
+#endif
+}
+inline double minusProduct(double acc, double a, double x) {
+#if defined(__FMA__)
+  return std::fma(-a, x, acc);
+#else
+  return acc - a * x;
+#endif
+}
+
 // y = a0*x + a1*x1 + a2*x2 - b2*y2 - b1*y1, every product and sum in double
 // and rounded to float once. The feed-forward terms are summed first (for a
 // highpass on a constant input they cancel exactly), then the older output,
 // then the newest output, which keeps the step that waits on the previous
 // output as short as possible. With HasInput false the input is silent and
-// its term is left out altogether.
+// its term is left out altogether. Every kernel keeps this order.
 template <bool HasInput>
 inline float biquadStep(const Coefficients& c, History& h, float x) {
   double ff;
   if (HasInput) {
-    ff = c.a0 * static_cast<double>(x) + c.a1 * static_cast<double>(h.x1);
-    ff = ff + c.a2 * static_cast<double>(h.x2);
+    ff = plusProduct(c.a1 * static_cast<double>(h.x1), c.a0,
+                     static_cast<double>(x));
+    ff = plusProduct(ff, c.a2, static_cast<double>(h.x2));
   } else {
-    ff = c.a1 * static_cast<double>(h.x1) + c.a2 * static_cast<double>(h.x2);
+    ff = plusProduct(c.a1 * static_cast<double>(h.x1), c.a2,
+                     static_cast<double>(h.x2));
   }
-  const double fb = ff - c.b2 * static_cast<double>(h.y2);
-  const float y = static_cast<float>(fb - c.b1 * static_cast<double>(h.y1));
+  const double fb = minusProduct(ff, c.b2, static_cast<double>(h.y2));
+  const float y =
+      static_cast<float>(minusProduct(fb, c.b1, static_cast<double>(h.y1)));
   h.x2 = h.x1;
   h.x1 = HasInput ? x : 0.0f;
   h.y2 = h.y1;

@@ -1,12 +1,9 @@
 #include "blockdsp.h"
 #include "filters/biquad.h"
+#include "filters/biquad_pair.h"
 #include "filters/tail.h"
 
 namespace {
-
-using blockdsp::biquadStep;
-using blockdsp::Coefficients;
-using blockdsp::History;
 
 // One loop per mode, as for mono. Each frame runs the left sample through
 // channel 0 and the right sample through channel 1; the two chains share
@@ -15,14 +12,26 @@ template <int Mode>
 void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
   constexpr bool kReads = (Mode & 1) != 0;
   constexpr bool kWrites = (Mode & 2) != 0;
-  const Coefficients c(state);
-  History left(state.hist[0]);
-  History right(state.hist[1]);
+#if defined(__SSE2__)
+  // Both chains in the two lanes of one register.
+  const blockdsp::PairCoefficients c(state);
+  blockdsp::PairHistory h(state);
+  const __m128 silence = _mm_setzero_ps();
+  for (unsigned long i = 0; i < frames; ++i) {
+    const __m128 x = kReads ? blockdsp::loadFrame(buffer + 2 * i) : silence;
+    const __m128 y = blockdsp::biquadPairStep<kReads>(c, h, x);
+    if (kWrites) blockdsp::storeFrame(buffer + 2 * i, y);
+  }
+  h.storeTo(state);
+#else
+  const blockdsp::Coefficients c(state);
+  blockdsp::History left(state.hist[0]);
+  blockdsp::History right(state.hist[1]);
   for (unsigned long i = 0; i < frames; ++i) {
     const float xl = kReads ? buffer[2 * i] : 0.0f;
     const float xr = kReads ? buffer[2 * i + 1] : 0.0f;
-    const float yl = biquadStep<kReads>(c, left, xl);
-    const float yr = biquadStep<kReads>(c, right, xr);
+    const float yl = blockdsp::biquadStep<kReads>(c, left, xl);
+    const float yr = blockdsp::biquadStep<kReads>(c, right, xr);
     if (kWrites) {
       buffer[2 * i] = yl;
       buffer[2 * i + 1] = yr;
@@ -30,6 +39,7 @@ void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
   }
   left.storeTo(state.hist[0]);
   right.storeTo(state.hist[1]);
+#endif
 }
 
 }  // namespace
@@ -38,11 +48,20 @@ bool DSP_BW_WorkStereo(CBWState& state, float* buffer, unsigned long frames,
                        int mode) {
   if (!blockdsp::tailAllowsRun(state, mode)) return false;
   switch (mode) {
-    case 0: filterStereo<0>(state, buffer, frames); break;
-    case 1: filterStereo<1>(state, buffer, frames); break;
-    case 2: filterStereo<2>(state, buffer, frames); break;
-    case 3: filterStereo<3>(state, buffer, frames); break;
-    default: break;  // other modes process nothing but still count
+    case 0:
+      filterStereo<0>(state, buffer, frames);
+      break;
+    case 1:
+      filterStereo<1>(state, buffer, frames);
+      break;
+    case 2:
+      filterStereo<2>(state, buffer, frames);
+      break;
+    case 3:
+      filterStereo<3>(state, buffer, frames);
+      break;
+    default:
+      break;  // other modes process nothing but still count
   }
   // The tail is counted in frames, so it lasts as long as in mono.
   if (blockdsp::tailEndsAfter(state, frames)) {

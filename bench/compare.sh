@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds the benchmark suite (Release) and prints one table: for every
+# processing function and block size, our time per frame (filters, mixing)
+# or sample (buffer operations) and, for each peer, its time and the ratio
+# ours/peer (below 1: ours is faster), each the median of paired rounds.
+#
+# usage: bench/compare.sh [--baseline] [--smoke] [benchmark options...]
+#   --baseline  measure the portable copy even where the loader would pick
+#               the x86-64-v3 copy (the default measures the loader's pick)
+#   --smoke     each benchmark once at the smallest size (a build check)
+# BLOCKDSP_BENCH_CPU pins the run to one CPU (default: the idlest one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+baseline=0
+args=()
+for a in "$@"; do
+  case "$a" in
+    --baseline) baseline=1 ;;
+    *) args+=("$a") ;;
+  esac
+done
+
+build=${BLOCKDSP_BENCH_BUILD:-build/bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBLOCKDSP_TESTS=OFF -DBLOCKDSP_EXAMPLES=OFF -DBLOCKDSP_BENCH=ON >/dev/null
+cmake --build "$build" >/dev/null
+if [ ! -x "$build/bench/blockdsp_bench" ]; then
+  echo "Google Benchmark (libbenchmark-dev) not found: nothing to run" >&2
+  exit 1
+fi
+
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+run=("$build/bench/blockdsp_bench" --benchmark_format=csv "${args[@]}")
+# The CPU that was idlest over the last half second, unless one is given:
+# other work on the same core would land in the measurements.
+idlest_cpu() {
+  local a b
+  a=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 0.5
+  b=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$a") <(echo "$b") | awk '
+    { t = 0; for (i = 2; i <= 11; i++) t += $(i + 11) - $i
+      idle = ($16 - $5) / (t > 0 ? t : 1)
+      if (idle > best) { best = idle; cpu = substr($1, 4) } }
+    END { print cpu + 0 }'
+}
+if command -v taskset >/dev/null; then
+  cpu=${BLOCKDSP_BENCH_CPU:-}
+  if [ -z "$cpu" ] && [ -r /proc/stat ]; then cpu=$(idlest_cpu); fi
+  run=(taskset -c "${cpu:-0}" "${run[@]}")
+fi
+# The loader looks for glibc-hwcaps/x86-64-v3/ under each library path
+# entry, as it does under an installed <libdir>.
+if [ "$baseline" = 0 ]; then
+  LD_LIBRARY_PATH="$build/hwcaps${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    "${run[@]}" >"$out" 2>"$err"
+else
+  "${run[@]}" >"$out" 2>"$err"
+fi
+
+model=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n1)
+lib=$(sed -n 's/^blockdsp: //p' "$err" | head -n1)
+echo "machine: ${model:-unknown}, $(nproc) CPUs"
+echo "library: ${lib#"$PWD/"}"
+sed -n 's/^volk_machine: /VOLK dispatch: /p' "$err"
+[ -n "${cpu:-}" ] && echo "pinned to CPU $cpu"
+echo "cells: peer ns per unit (ours/peer); unit: frame for BW_* and AddM2S/AddS2S, else sample"
+awk -F, '
+  NR == 1 { next }
+  {
+    gsub(/"/, "", $1)
+    split($1, p, "/")
+    key = p[1] "/" p[2]
+    if (!(key in seen)) {
+      seen[key] = 1; order[++n] = key; fn[key] = p[1]; sz[key] = p[2]
+      ours[key] = $11  # from the first pairing
+    }
+    peer = p[3]
+    if (peer == "memset") peer = "memcpy"
+    if (peer == "chain_fma") peer = "chainfma"
+    cell[key, peer] = sprintf("%.3g (%.2f)", $12, $13)
+  }
+  END {
+    np = split("plain liquid volk chain chainfma mono memcpy L1", peers, " ")
+    hdr = sprintf("%-19s %8s %8s", "function", "size", "ours ns")
+    for (i = 1; i <= np; i++) hdr = hdr sprintf(" %-15s", peers[i] == "memcpy" ? "memcpy/memset" : (peers[i] == "chainfma" ? "chain (FMA)" : peers[i]))
+    print hdr
+    for (k = 1; k <= n; k++) {
+      key = order[k]
+      line = sprintf("%-19s %8s %8.3g", fn[key], sz[key], ours[key])
+      for (i = 1; i <= np; i++) {
+        c = ((key, peers[i]) in cell) ? cell[key, peers[i]] : "-"
+        line = line sprintf(" %-15s", c)
+      }
+      print line
+    }
+  }' "$out"
+grep '^note: ' "$err" | sort -u || true

@@ -1,0 +1,101 @@
+// The digest of a fixed workload over every function must equal the
+// committed one: no build, compiler, optimisation or CPU-specific copy of the
+// library may change a single output bit.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+
+#include "blockdsp.h"
+#include "workload.h"
+
+namespace determinism {
+namespace {
+
+#include "expected_digests.inc"
+
+std::string hex(std::uint64_t v) {
+  char s[24];
+  std::snprintf(s, sizeof s, "0x%016" PRIx64, v);
+  return s;
+}
+
+// The copy of the library this process runs: BLOCKDSP_EXPECT_VARIANT names
+// the one the test was started for ("baseline" unless set).
+std::string expectedVariant() {
+  const char* v = std::getenv("BLOCKDSP_EXPECT_VARIANT");
+  return v != nullptr ? v : "baseline";
+}
+
+std::string loadedLibraryPath() {
+  Dl_info info{};
+  void (*fn)(int) = &DSP_Init;
+  void* addr = nullptr;
+  static_assert(sizeof addr == sizeof fn, "function and data pointers");
+  std::memcpy(&addr, &fn, sizeof addr);
+  if (dladdr(addr, &info) == 0 || info.dli_fname == nullptr) return "";
+  return info.dli_fname;
+}
+
+bool cpuRunsV3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// Skips every test of a run meant for the AVX2/FMA copy on a CPU without
+// them, where the loader rightly keeps the baseline copy: the digests would
+// only repeat the baseline run.
+class DeterminismTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (expectedVariant() == "x86-64-v3" && !cpuRunsV3()) {
+      GTEST_SKIP() << "this CPU lacks AVX2/FMA, so the loader does not pick "
+                      "the x86-64-v3 copy; its digests are not checked here";
+    }
+  }
+};
+
+TEST_F(DeterminismTest, LoaderPicksTheExpectedCopy) {
+  const std::string path = loadedLibraryPath();
+  const bool isV3 = path.find("glibc-hwcaps/x86-64-v3/") != std::string::npos;
+  if (expectedVariant() == "x86-64-v3") {
+    EXPECT_TRUE(isV3) << "loaded " << path;
+  } else {
+    EXPECT_FALSE(isV3) << "loaded " << path;
+  }
+}
+
+TEST_F(DeterminismTest, DesignCoefficients) {
+  const std::uint64_t got = designDigest();
+  EXPECT_EQ(hex(got), hex(kExpectedDesign));
+}
+
+class ProcessingDigest
+    : public DeterminismTest,
+      public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(ProcessingDigest, MatchesCommitted) {
+  const int f = std::get<0>(GetParam());
+  const int r = std::get<1>(GetParam());
+  const std::uint64_t got = processingDigest(static_cast<Function>(f), r);
+  EXPECT_EQ(hex(got), hex(kExpected[f][r]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllFunctionsAndRoundings, ProcessingDigest,
+    ::testing::Combine(::testing::Range(0, kFunctionCount),
+                       ::testing::Range(0, kRoundingCount)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+      return std::string(
+                 functionName(static_cast<Function>(std::get<0>(info.param)))) +
+             "_" + roundingName(std::get<1>(info.param));
+    });
+
+}  // namespace
+}  // namespace determinism
