@@ -45,8 +45,12 @@ void expectOnly(const ElfFile& elf, const std::string& section,
   }
 }
 
-TEST(InitSections, LibraryFileHasOnlyTheToolchainsEntries) {
-  const ElfFile lib(BLOCKDSP_LIBRARY_FILE);
+// The baseline copy of the library, and the x86-64-v3 copy if built.
+const std::vector<std::string> kLibraryFiles = linesOf(BLOCKDSP_LIBRARY_FILES);
+
+void expectOnlyToolchainEntries(const std::string& path) {
+  SCOPED_TRACE(path);
+  const ElfFile lib(path);
   ASSERT_TRUE(lib.ok());
   ASSERT_TRUE(lib.hasSymbolTable()) << "needs an unstripped library";
   // The check resolves entries to names; make sure it sees the toolchain's.
@@ -63,6 +67,13 @@ TEST(InitSections, LibraryFileHasOnlyTheToolchainsEntries) {
   }
   if (auto fini = lib.dynamicEntry(DT_FINI)) {
     EXPECT_EQ(lib.functionAt(*fini), "_fini");
+  }
+}
+
+TEST(InitSections, LibraryFilesHaveOnlyTheToolchainsEntries) {
+  ASSERT_FALSE(kLibraryFiles.empty());
+  for (const std::string& path : kLibraryFiles) {
+    expectOnlyToolchainEntries(path);
   }
 }
 

@@ -15,15 +15,27 @@ namespace {
 
 using hardening::LoadedLibrary;
 
-const std::string kLibrary = BLOCKDSP_LIBRARY_FILE;
+// The library files to load: the baseline copy, and the x86-64-v3 copy
+// where the build has one and this CPU can run it. Both share a SONAME, so
+// they are only ever loaded one after the other.
+std::vector<std::string> libraryFiles() {
+  std::vector<std::string> files = {BLOCKDSP_LIBRARY_FILE};
+#if defined(BLOCKDSP_V3_LIBRARY_FILE)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    files.push_back(BLOCKDSP_V3_LIBRARY_FILE);
+  }
+#endif
+  return files;
+}
 
-TEST(Loading, ReloadedLibraryMatchesTheFirstLoad) {
-  ASSERT_FALSE(LoadedLibrary::isLoaded(kLibrary))
+void reloadRepeatedly(const std::string& library,
+                      std::vector<std::uint32_t>& firstBehaviour) {
+  ASSERT_FALSE(LoadedLibrary::isLoaded(library))
       << "this test must not link the library";
   std::vector<std::uint32_t> designsAtLoad, behaviour;
   for (int round = 0; round < 25; ++round) {
     {
-      LoadedLibrary lib(kLibrary);
+      LoadedLibrary lib(library);
       ASSERT_TRUE(lib.ok()) << lib.error();
       // Before any DSP_Init the rate is the one of a fresh load, whatever
       // the previous load set before it was closed.
@@ -42,17 +54,33 @@ TEST(Loading, ReloadedLibraryMatchesTheFirstLoad) {
       lib.api().init(96000 + round);  // left behind for the next load
     }
     // The last reference is gone, so the file must really be unloaded.
-    EXPECT_FALSE(LoadedLibrary::isLoaded(kLibrary)) << "round " << round;
+    EXPECT_FALSE(LoadedLibrary::isLoaded(library)) << "round " << round;
+  }
+  firstBehaviour = behaviour;
+}
+
+TEST(Loading, ReloadedLibraryMatchesTheFirstLoad) {
+  std::vector<std::uint32_t> baseline;
+  for (const std::string& file : libraryFiles()) {
+    SCOPED_TRACE(file);
+    std::vector<std::uint32_t> behaviour;
+    reloadRepeatedly(file, behaviour);
+    // Every copy gives the same bits.
+    if (baseline.empty()) {
+      baseline = behaviour;
+    } else {
+      EXPECT_EQ(behaviour, baseline);
+    }
   }
 }
 
 // Threads open, use and close the library at the same time, so loads and
 // unloads overlap with calls. Nobody sets the sample rate here, so every
 // design sees the rate of a fresh load.
-TEST(Loading, ThreadsLoadAndUnloadConcurrently) {
+void loadFromThreads(const std::string& library) {
   std::vector<std::uint32_t> expected;
   {
-    LoadedLibrary lib(kLibrary);
+    LoadedLibrary lib(library);
     ASSERT_TRUE(lib.ok()) << lib.error();
     expected = hardening::behaviourBits(lib.api());
   }
@@ -65,7 +93,7 @@ TEST(Loading, ThreadsLoadAndUnloadConcurrently) {
       ready.fetch_add(1);
       while (ready.load() < kThreads) std::this_thread::yield();
       for (int r = 0; r < kRounds; ++r) {
-        LoadedLibrary lib(kLibrary);
+        LoadedLibrary lib(library);
         if (!lib.ok()) {
           failures.fetch_add(1);
           continue;
@@ -79,7 +107,14 @@ TEST(Loading, ThreadsLoadAndUnloadConcurrently) {
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_FALSE(LoadedLibrary::isLoaded(kLibrary));
+  EXPECT_FALSE(LoadedLibrary::isLoaded(library));
+}
+
+TEST(Loading, ThreadsLoadAndUnloadConcurrently) {
+  for (const std::string& file : libraryFiles()) {
+    SCOPED_TRACE(file);
+    loadFromThreads(file);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # header, is compared with the committed baseline abi/blockdsp.abi, and its
 # exported symbols with abi/symbols.txt. The baseline comes from a GCC
 # RelWithDebInfo build; the stage compares a GCC build with it (the
-# reference) and a Clang build as well. abidiff already leaves out the
+# reference), a Clang build, and the x86-64-v3 copy of the library, which
+# must offer exactly the same interface. abidiff already leaves out the
 # harmless differences (declarations, typedef spellings) between the two
 # compilers' debug information; any change it still reports fails the
 # stage, because hosts allocate CBWState themselves and even a change it
@@ -11,23 +12,27 @@
 # bash tools/abi/update-baseline.sh (see README.md, Hardening).
 set -euo pipefail
 status=0
-for cxx in g++ clang++; do
-  out=build/ci-abi-$cxx
+builds=(g++:blockdsp clang++:blockdsp)
+[ "$(uname -m)" = x86_64 ] && builds+=(g++:blockdsp_v3)
+for build in "${builds[@]}"; do
+  cxx=${build%%:*}
+  target=${build#*:}
+  out=build/ci-abi-$cxx-$target
   rm -rf "$out"
   mkdir -p "$out"
-  bash tools/abi/dump.sh "$out" "$cxx"
+  bash tools/abi/dump.sh "$out" "$cxx" "$target"
   if diff -u abi/symbols.txt "$out/symbols.txt"; then
-    echo "$cxx: exported symbols match abi/symbols.txt"
+    echo "$cxx $target: exported symbols match abi/symbols.txt"
   else
-    echo "$cxx: exported symbols differ from abi/symbols.txt"
+    echo "$cxx $target: exported symbols differ from abi/symbols.txt"
     status=1
   fi
   rc=0
   abidiff abi/blockdsp.abi "$out/blockdsp.abi" || rc=$?
   if [ "$rc" -eq 0 ]; then
-    echo "$cxx: ABI matches abi/blockdsp.abi"
+    echo "$cxx $target: ABI matches abi/blockdsp.abi"
   else
-    echo "$cxx: abidiff reports an ABI change (exit status $rc)"
+    echo "$cxx $target: abidiff reports an ABI change (exit status $rc)"
     status=1
   fi
 done
