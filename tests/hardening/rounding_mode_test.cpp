@@ -173,9 +173,14 @@ bool sameResult(float expected, float actual) {
   return bothNaN || samples::toBits(expected) == samples::toBits(actual);
 }
 
-// Counts up to 19 reach every remainder of the unrolled loops several
-// times; the filter runs modes 1 to 3 (mode 0 has no output to compare
-// but its history is compared through the record).
+// Every count up to 19 reaches each remainder of the unrolled scalar loops;
+// the longer ones run the vector loops (up to four vectors of eight floats
+// per pass) and their tails. The filter runs modes 1 to 3 (mode 0 has no
+// output to compare).
+const unsigned long kCounts[] = {0,  1,  2,  3,  4,  5,  6,  7,   8,  9,
+                                 10, 11, 12, 13, 14, 15, 16, 17,  18, 19,
+                                 31, 32, 33, 40, 47, 64, 65, 100, 257};
+
 TEST(RoundingMode, ResultsFollowTheCallersRoundingMode) {
   CBWState lowpass{};
   model::init(48000);
@@ -185,7 +190,7 @@ TEST(RoundingMode, ResultsFollowTheCallersRoundingMode) {
   for (const RoundingMode& rm : kModes) {
     for (const OpInfo& info : kOps) {
       int differencesFromNearest = 0;
-      for (unsigned long n = 0; n < 20; ++n) {
+      for (unsigned long n : kCounts) {
         for (int repeat = 0; repeat < 8; ++repeat) {
           const float g1 = samples::ordinaryValue(rng);
           const float g2 = samples::ordinaryValue(rng);
