@@ -151,8 +151,14 @@ int main() {
     for (double hz : probes) {
       const double got = toDb(measureGain(f, hz));
       const double want = toDb(expectedGain(f, hz));
-      std::printf("    %6.0f Hz: measured %8.2f dB, expected %8.2f dB\n", hz,
-                  got, want);
+      // A notch centre is a true zero: say so rather than print a floor.
+      if (want < -200.0) {
+        std::printf("    %6.0f Hz: measured %8.2f dB, expected     -inf dB\n",
+                    hz, got);
+      } else {
+        std::printf("    %6.0f Hz: measured %8.2f dB, expected %8.2f dB\n", hz,
+                    got, want);
+      }
     }
     std::vector<float> out;
     const unsigned long end = runUntilTailEnds(f, out);
