@@ -1,34 +1,18 @@
-// How a library result is matched against the scalar model's.
-//
-// Stored words (plain copies, untouched samples, the filter's input
-// history, coefficients the call must not change) keep their exact bits.
-// Results of arithmetic must match exactly too, the sign of zero and
-// denormals included, with one allowance: when several operands are NaN,
-// which payload the result carries depends on the order in which the
-// compiler hands operands to the hardware, which nothing fixes. So a NaN
-// computed result only needs to be a NaN.
+// Library results checked against the scalar model's by the rules of
+// result_match.h; a mismatch stops the run as a finding.
 #ifndef BLOCKDSP_FUZZ_FLOAT_MATCH_H
 #define BLOCKDSP_FUZZ_FLOAT_MATCH_H
 
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "result_match.h"
 
 namespace fuzzing {
 
-enum class Match { Bits, Arithmetic };
-
-inline std::uint32_t bitsOf(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-inline bool matches(float expected, float actual, Match match) {
-  if (bitsOf(expected) == bitsOf(actual)) return true;
-  return match == Match::Arithmetic && expected != expected && actual != actual;
-}
+using ::Match;
+using ::matches;
 
 // A finding: says what differed and stops, so that libFuzzer keeps the
 // input as a crash.
@@ -37,9 +21,9 @@ inline bool matches(float expected, float actual, Match match) {
   std::fprintf(stderr,
                "MISMATCH in %s at %zu: model 0x%08x (%.9g), library 0x%08x "
                "(%.9g)\n",
-               what, index, static_cast<unsigned>(bitsOf(expected)),
+               what, index, static_cast<unsigned>(samples::toBits(expected)),
                static_cast<double>(expected),
-               static_cast<unsigned>(bitsOf(actual)),
+               static_cast<unsigned>(samples::toBits(actual)),
                static_cast<double>(actual));
   std::abort();
 }

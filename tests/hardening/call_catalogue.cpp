@@ -35,26 +35,8 @@ const char* nameOf(Function f) {
       return "DSP_BW_Work";
     case Function::WorkStereo:
       return "DSP_BW_WorkStereo";
-    case Function::Zero:
-      return "DSP_Zero";
-    case Function::Copy:
-      return "DSP_Copy";
-    case Function::CopyGain:
-      return "DSP_Copy(gain)";
-    case Function::Add:
-      return "DSP_Add";
-    case Function::AddGain:
-      return "DSP_Add(gain)";
-    case Function::Amp:
-      return "DSP_Amp";
-    case Function::AddM2S:
-      return "DSP_AddM2S";
-    case Function::AddM2SGain:
-      return "DSP_AddM2S(gain)";
-    case Function::AddM2SPan:
-      return "DSP_AddM2S(left, right)";
-    case Function::AddS2S:
-      return "DSP_AddS2S";
+    case Function::Buffer:
+      break;
   }
   return "?";
 }
@@ -62,9 +44,10 @@ const char* nameOf(Function f) {
 }  // namespace
 
 std::string describe(const Call& c) {
-  return std::string(nameOf(c.function)) + " count " + std::to_string(c.count) +
-         " mode " + std::to_string(c.mode) + " tail " +
-         std::to_string(c.tailFrames);
+  const char* name =
+      c.function == Function::Buffer ? c.buffer->name : nameOf(c.function);
+  return std::string(name) + " count " + std::to_string(c.count) + " mode " +
+         std::to_string(c.mode) + " tail " + std::to_string(c.tailFrames);
 }
 
 void perform(const Call& c) {
@@ -95,35 +78,8 @@ void perform(const Call& c) {
       c.state->tailFrames = c.tailFrames;
       DSP_BW_WorkStereo(*c.state, c.dst, c.count, c.mode);
       break;
-    case Function::Zero:
-      DSP_Zero(c.dst, c.count);
-      break;
-    case Function::Copy:
-      DSP_Copy(c.dst, c.src, c.count);
-      break;
-    case Function::CopyGain:
-      DSP_Copy(c.dst, c.src, c.count, c.g1);
-      break;
-    case Function::Add:
-      DSP_Add(c.dst, c.src, c.count);
-      break;
-    case Function::AddGain:
-      DSP_Add(c.dst, c.src, c.count, c.g1);
-      break;
-    case Function::Amp:
-      DSP_Amp(c.dst, c.count, c.g1);
-      break;
-    case Function::AddM2S:
-      DSP_AddM2S(c.dst, c.src, c.count);
-      break;
-    case Function::AddM2SGain:
-      DSP_AddM2S(c.dst, c.src, c.count, c.g1);
-      break;
-    case Function::AddM2SPan:
-      DSP_AddM2S(c.dst, c.src, c.count, c.g1, c.g2);
-      break;
-    case Function::AddS2S:
-      DSP_AddS2S(c.dst, c.src, c.count, c.g1);
+    case Function::Buffer:
+      c.buffer->library(c.dst, c.src, c.count, c.g1, c.g2);
       break;
   }
 }
@@ -141,33 +97,34 @@ CallCatalogue::CallCatalogue() : dst_(kFloats), src_(kFloats) {
   dst_[6] = -0.0f;
   dst_[10] = std::numeric_limits<float>::denorm_min();
   calls_.push_back(
-      {Function::Init, nullptr, nullptr, 0, 0, 0, 48000, 0, nullptr});
+      {Function::Init, nullptr, nullptr, nullptr, 0, 0, 0, 48000, 0, nullptr});
   addFilterCalls();
   addBufferCalls();
 }
 
 void CallCatalogue::addBufferCalls() {
-  const Function oneBuffer[] = {Function::Zero, Function::Amp};
-  const Function twoBuffers[] = {Function::Copy,      Function::CopyGain,
-                                 Function::Add,       Function::AddGain,
-                                 Function::AddM2S,    Function::AddM2SGain,
-                                 Function::AddM2SPan, Function::AddS2S};
+  using buffer_functions::BufferFunction;
+  const auto add = [this](const BufferFunction& f, float* dst, const float* src,
+                          unsigned long n, float g1, float g2) {
+    calls_.push_back(
+        {Function::Buffer, &f, dst, src, n, g1, g2, 0, 0, nullptr});
+  };
   for (unsigned long n : kBufferCounts) {
     // Start offsets 0 to 3 floats shift the buffers across 16-byte lines.
     for (std::size_t offset = 0; offset < 4; ++offset) {
       float* dst = dst_.data() + offset;
       const float* src = src_.data() + (3 - offset);
-      for (Function f : oneBuffer) {
-        calls_.push_back({f, dst, nullptr, n, 0.5f, 0, 0, 0, nullptr});
+      // The functions on one buffer, then those with a source.
+      for (const BufferFunction& f : buffer_functions::kAll) {
+        if (f.srcPerCount == 0) add(f, dst, nullptr, n, 0.5f, 0);
       }
-      for (Function f : twoBuffers) {
-        calls_.push_back({f, dst, src, n, -0.75f, 1.25f, 0, 0, nullptr});
+      for (const BufferFunction& f : buffer_functions::kAll) {
+        if (f.srcPerCount != 0) add(f, dst, src, n, -0.75f, 1.25f);
       }
       // The same buffer as source and destination, where that is allowed.
-      calls_.push_back({Function::Add, dst, dst, n, 0, 0, 0, 0, nullptr});
-      calls_.push_back(
-          {Function::CopyGain, dst, dst, n, 3.0f, 0, 0, 0, nullptr});
-      calls_.push_back({Function::AddS2S, dst, dst, n, 0.5f, 0, 0, 0, nullptr});
+      add(buffer_functions::find("Add"), dst, dst, n, 0, 0);
+      add(buffer_functions::find("CopyGain"), dst, dst, n, 3.0f, 0);
+      add(buffer_functions::find("AddS2S"), dst, dst, n, 0.5f, 0);
     }
   }
 }
@@ -177,15 +134,16 @@ void CallCatalogue::addFilterCalls() {
                               Function::InitBandpass, Function::InitBandreject};
   for (int k = 0; k < 4; ++k) {
     CBWState* s = &filters_[k];
-    calls_.push_back({designs[k], nullptr, nullptr, 0, 1000.0f + 500.0f * k,
-                      300.0f, 0, 0, s});
-    calls_.push_back({Function::Reset, nullptr, nullptr, 0, 0, 0, 0, 0, s});
+    calls_.push_back({designs[k], nullptr, nullptr, nullptr, 0,
+                      1000.0f + 500.0f * k, 300.0f, 0, 0, s});
+    calls_.push_back(
+        {Function::Reset, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, s});
     for (Function f : {Function::Work, Function::WorkStereo}) {
       for (unsigned long frames : kFilterFrames) {
         for (int mode : kModes) {
           for (int tail : kTails) {
-            calls_.push_back({f, dst_.data() + (frames & 3), nullptr, frames, 0,
-                              0, mode, tail, s});
+            calls_.push_back({f, nullptr, dst_.data() + (frames & 3), nullptr,
+                              frames, 0, 0, mode, tail, s});
           }
         }
       }

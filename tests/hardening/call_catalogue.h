@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blockdsp.h"
+#include "buffer_functions.h"
 
 namespace hardening {
 
@@ -21,20 +22,12 @@ enum class Function {
   InitBandreject,
   Work,
   WorkStereo,
-  Zero,
-  Copy,
-  CopyGain,
-  Add,
-  AddGain,
-  Amp,
-  AddM2S,
-  AddM2SGain,
-  AddM2SPan,
-  AddS2S,
+  Buffer,  // one of the buffer and mixing functions
 };
 
 struct Call {
   Function function;
+  const buffer_functions::BufferFunction* buffer;  // which, for Buffer
   float* dst;
   const float* src;
   unsigned long count;  // samples or frames, as the function counts

@@ -11,46 +11,38 @@
 #include <vector>
 
 #include "blockdsp.h"
+#include "buffer_functions.h"
 #include "sample_values.h"
 #include "scalar_model.h"
 
 namespace {
 
-enum class Op {
-  Zero,
-  Copy,
-  CopyGain,
-  Add,
-  AddGain,
-  Amp,
-  AddM2S,
-  AddM2SGain,
-  AddM2SPan,
-  AddS2S,
-  Work,
-  WorkStereo,
-};
+using buffer_functions::BufferFunction;
 
-struct OpInfo {
-  Op op;
+using FilterCall = bool (*)(CBWState& s, float* buffer, unsigned long frames,
+                            int mode);
+
+// One function under test with its model: a buffer or mixing function, or
+// one of the two filter-processing ones.
+struct Subject {
   const char* name;
   bool arithmetic;  // false: the result cannot depend on the rounding mode
+  buffer_functions::Call bufferLibrary, bufferModel;
+  FilterCall filterLibrary, filterModel;
 };
 
-const OpInfo kOps[] = {
-    {Op::Zero, "DSP_Zero", false},
-    {Op::Copy, "DSP_Copy", false},
-    {Op::CopyGain, "DSP_Copy(gain)", true},
-    {Op::Add, "DSP_Add", true},
-    {Op::AddGain, "DSP_Add(gain)", true},
-    {Op::Amp, "DSP_Amp", true},
-    {Op::AddM2S, "DSP_AddM2S", true},
-    {Op::AddM2SGain, "DSP_AddM2S(gain)", true},
-    {Op::AddM2SPan, "DSP_AddM2S(left, right)", true},
-    {Op::AddS2S, "DSP_AddS2S", true},
-    {Op::Work, "DSP_BW_Work", true},
-    {Op::WorkStereo, "DSP_BW_WorkStereo", true},
-};
+std::vector<Subject> subjects() {
+  std::vector<Subject> all;
+  for (const BufferFunction& f : buffer_functions::kAll) {
+    all.push_back({f.name, f.match == Match::Arithmetic, f.library, f.model,
+                   nullptr, nullptr});
+  }
+  all.push_back(
+      {"DSP_BW_Work", true, nullptr, nullptr, DSP_BW_Work, model::work});
+  all.push_back({"DSP_BW_WorkStereo", true, nullptr, nullptr, DSP_BW_WorkStereo,
+                 model::workStereo});
+  return all;
+}
 
 struct RoundingMode {
   int mode;
@@ -80,91 +72,12 @@ Buffers makeInputs(std::mt19937& rng, unsigned long n, const CBWState& f) {
   return b;
 }
 
-void runLibrary(Op op, Buffers& b, unsigned long n, float g1, float g2,
-                int mode) {
-  float* d = b.dst.data();
-  const float* s = b.src.data();
-  switch (op) {
-    case Op::Zero:
-      DSP_Zero(d, n);
-      break;
-    case Op::Copy:
-      DSP_Copy(d, s, n);
-      break;
-    case Op::CopyGain:
-      DSP_Copy(d, s, n, g1);
-      break;
-    case Op::Add:
-      DSP_Add(d, s, n);
-      break;
-    case Op::AddGain:
-      DSP_Add(d, s, n, g1);
-      break;
-    case Op::Amp:
-      DSP_Amp(d, n, g1);
-      break;
-    case Op::AddM2S:
-      DSP_AddM2S(d, s, n);
-      break;
-    case Op::AddM2SGain:
-      DSP_AddM2S(d, s, n, g1);
-      break;
-    case Op::AddM2SPan:
-      DSP_AddM2S(d, s, n, g1, g2);
-      break;
-    case Op::AddS2S:
-      DSP_AddS2S(d, s, n, g1);
-      break;
-    case Op::Work:
-      DSP_BW_Work(b.state, d, n, mode);
-      break;
-    case Op::WorkStereo:
-      DSP_BW_WorkStereo(b.state, d, n, mode);
-      break;
-  }
-}
-
-void runModel(Op op, Buffers& b, unsigned long n, float g1, float g2,
-              int mode) {
-  float* d = b.dst.data();
-  const float* s = b.src.data();
-  switch (op) {
-    case Op::Zero:
-      model::zero(d, n);
-      break;
-    case Op::Copy:
-      model::copy(d, s, n);
-      break;
-    case Op::CopyGain:
-      model::copy(d, s, n, g1);
-      break;
-    case Op::Add:
-      model::add(d, s, n);
-      break;
-    case Op::AddGain:
-      model::add(d, s, n, g1);
-      break;
-    case Op::Amp:
-      model::amp(d, n, g1);
-      break;
-    case Op::AddM2S:
-      model::addM2S(d, s, n);
-      break;
-    case Op::AddM2SGain:
-      model::addM2S(d, s, n, g1);
-      break;
-    case Op::AddM2SPan:
-      model::addM2S(d, s, n, g1, g2);
-      break;
-    case Op::AddS2S:
-      model::addS2S(d, s, n, g1);
-      break;
-    case Op::Work:
-      model::work(b.state, d, n, mode);
-      break;
-    case Op::WorkStereo:
-      model::workStereo(b.state, d, n, mode);
-      break;
+void run(buffer_functions::Call buffer, FilterCall filter, Buffers& b,
+         unsigned long n, float g1, float g2, int mode) {
+  if (filter != nullptr) {
+    filter(b.state, b.dst.data(), n, mode);
+  } else {
+    buffer(b.dst.data(), b.src.data(), n, g1, g2);
   }
 }
 
@@ -188,7 +101,7 @@ TEST(RoundingMode, ResultsFollowTheCallersRoundingMode) {
 
   std::mt19937 rng(20261222);
   for (const RoundingMode& rm : kModes) {
-    for (const OpInfo& info : kOps) {
+    for (const Subject& info : subjects()) {
       int differencesFromNearest = 0;
       for (unsigned long n : kCounts) {
         for (int repeat = 0; repeat < 8; ++repeat) {
@@ -198,13 +111,13 @@ TEST(RoundingMode, ResultsFollowTheCallersRoundingMode) {
           const Buffers inputs = makeInputs(rng, n, lowpass);
           Buffers lib = inputs, ref = inputs, nearest = inputs;
           const unsigned long count =
-              n == 0 && (info.op == Op::Work || info.op == Op::WorkStereo) ? 1
-                                                                           : n;
+              n == 0 && info.filterLibrary != nullptr ? 1 : n;
 
-          runLibrary(info.op, nearest, count, g1, g2, mode);
+          run(info.bufferLibrary, info.filterLibrary, nearest, count, g1, g2,
+              mode);
           std::fesetround(rm.mode);
-          runLibrary(info.op, lib, count, g1, g2, mode);
-          runModel(info.op, ref, count, g1, g2, mode);
+          run(info.bufferLibrary, info.filterLibrary, lib, count, g1, g2, mode);
+          run(info.bufferModel, info.filterModel, ref, count, g1, g2, mode);
           std::fesetround(FE_TONEAREST);
 
           for (std::size_t i = 0; i < lib.dst.size(); ++i) {

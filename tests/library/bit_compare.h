@@ -12,6 +12,7 @@
 #include <string>
 
 #include "blockdsp.h"
+#include "result_match.h"
 #include "sample_values.h"
 
 // The record is 13 floats and an int with no padding, so it compares as
@@ -24,20 +25,6 @@ inline std::string describeFloat(float f) {
   out << std::setprecision(9) << f << " (0x" << std::hex << std::setw(8)
       << std::setfill('0') << samples::toBits(f) << ")";
   return out.str();
-}
-
-// How results are matched. Stored words (copies, the filter's input
-// history) must keep their exact bits. Results of arithmetic must too, with
-// one exception: when several operands are NaN, which one's payload the
-// result carries depends on the order in which the compiler hands operands
-// to the hardware, which nothing in the contract fixes. So a NaN result
-// only needs to be a NaN; every other result, the sign of zero and
-// denormals included, must match exactly.
-enum class Match { Bits, Arithmetic };
-
-inline bool matches(float expected, float actual, Match match) {
-  if (samples::toBits(expected) == samples::toBits(actual)) return true;
-  return match == Match::Arithmetic && expected != expected && actual != actual;
 }
 
 // Succeeds when the n floats of `actual` match those of `expected`.

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "bit_compare.h"
-#include "blockdsp.h"
+#include "buffer_functions.h"
 #include "guarded_buffer.h"
 #include "sample_values.h"
-#include "scalar_model.h"
 
 namespace {
 
@@ -21,92 +20,7 @@ using guarded::Access;
 using guarded::Guard;
 using guarded::GuardedBuffer;
 
-// One function under test and its model, called through one signature.
-using Call = void (*)(float* dst, const float* src, unsigned long n, float g,
-                      float h);
-
-struct Operation {
-  const char* name;
-  std::size_t dstPerCount;  // floats of the destination per counted unit
-  std::size_t srcPerCount;  // floats of the source per counted unit (0: none)
-  bool inPlace;             // may the destination be the source?
-  Match match;              // stored words or arithmetic results
-  Call library;
-  Call model;
-};
-
-const Operation kOperations[] = {
-    {"Zero", 1, 0, false, Match::Bits,
-     [](float* d, const float*, unsigned long n, float, float) {
-       DSP_Zero(d, n);
-     },
-     [](float* d, const float*, unsigned long n, float, float) {
-       model::zero(d, n);
-     }},
-    {"Copy", 1, 1, true, Match::Bits,
-     [](float* d, const float* s, unsigned long n, float, float) {
-       DSP_Copy(d, s, n);
-     },
-     [](float* d, const float* s, unsigned long n, float, float) {
-       model::copy(d, s, n);
-     }},
-    {"CopyGain", 1, 1, true, Match::Arithmetic,
-     [](float* d, const float* s, unsigned long n, float g, float) {
-       DSP_Copy(d, s, n, g);
-     },
-     [](float* d, const float* s, unsigned long n, float g, float) {
-       model::copy(d, s, n, g);
-     }},
-    {"Add", 1, 1, true, Match::Arithmetic,
-     [](float* d, const float* s, unsigned long n, float, float) {
-       DSP_Add(d, s, n);
-     },
-     [](float* d, const float* s, unsigned long n, float, float) {
-       model::add(d, s, n);
-     }},
-    {"AddGain", 1, 1, true, Match::Arithmetic,
-     [](float* d, const float* s, unsigned long n, float g, float) {
-       DSP_Add(d, s, n, g);
-     },
-     [](float* d, const float* s, unsigned long n, float g, float) {
-       model::add(d, s, n, g);
-     }},
-    {"Amp", 1, 0, false, Match::Arithmetic,
-     [](float* d, const float*, unsigned long n, float g, float) {
-       DSP_Amp(d, n, g);
-     },
-     [](float* d, const float*, unsigned long n, float g, float) {
-       model::amp(d, n, g);
-     }},
-    {"AddM2S", 2, 1, false, Match::Arithmetic,
-     [](float* d, const float* s, unsigned long n, float, float) {
-       DSP_AddM2S(d, s, n);
-     },
-     [](float* d, const float* s, unsigned long n, float, float) {
-       model::addM2S(d, s, n);
-     }},
-    {"AddM2SGain", 2, 1, false, Match::Arithmetic,
-     [](float* d, const float* s, unsigned long n, float g, float) {
-       DSP_AddM2S(d, s, n, g);
-     },
-     [](float* d, const float* s, unsigned long n, float g, float) {
-       model::addM2S(d, s, n, g);
-     }},
-    {"AddM2SPan", 2, 1, false, Match::Arithmetic,
-     [](float* d, const float* s, unsigned long n, float g, float h) {
-       DSP_AddM2S(d, s, n, g, h);
-     },
-     [](float* d, const float* s, unsigned long n, float g, float h) {
-       model::addM2S(d, s, n, g, h);
-     }},
-    {"AddS2S", 2, 2, true, Match::Arithmetic,
-     [](float* d, const float* s, unsigned long n, float g, float) {
-       DSP_AddS2S(d, s, n, g);
-     },
-     [](float* d, const float* s, unsigned long n, float g, float) {
-       model::addS2S(d, s, n, g);
-     }},
-};
+using buffer_functions::BufferFunction;
 
 // Counts around every unrolling boundary, and beyond the tail length.
 std::vector<unsigned long> testCounts() {
@@ -122,24 +36,26 @@ void fill(float* p, std::size_t n, std::mt19937& rng) {
   for (std::size_t i = 0; i < n; ++i) p[i] = samples::randomSample(rng);
 }
 
-std::vector<Operation> inPlaceOperations() {
-  std::vector<Operation> ops;
-  for (const Operation& op : kOperations) {
+std::vector<BufferFunction> inPlaceOperations() {
+  std::vector<BufferFunction> ops;
+  for (const BufferFunction& op : buffer_functions::kAll) {
     if (op.inPlace) ops.push_back(op);
   }
   return ops;
 }
 
-std::string operationName(const ::testing::TestParamInfo<Operation>& info) {
-  return info.param.name;
+std::string operationName(
+    const ::testing::TestParamInfo<BufferFunction>& info) {
+  return info.param.id;
 }
 
-class ElementwiseDifferential : public ::testing::TestWithParam<Operation> {};
-class ElementwiseInPlace : public ::testing::TestWithParam<Operation> {};
+class ElementwiseDifferential
+    : public ::testing::TestWithParam<BufferFunction> {};
+class ElementwiseInPlace : public ::testing::TestWithParam<BufferFunction> {};
 
 // Separate destination and source.
 TEST_P(ElementwiseDifferential, MatchesModelWithSeparateBuffers) {
-  const Operation& op = GetParam();
+  const BufferFunction& op = GetParam();
   std::mt19937 rng(12345);
   for (Guard side : {Guard::After, Guard::Before}) {
     for (unsigned long n : testCounts()) {
@@ -179,7 +95,7 @@ TEST_P(ElementwiseDifferential, MatchesModelWithSeparateBuffers) {
 
 // The destination is the source, where that is allowed.
 TEST_P(ElementwiseInPlace, MatchesModel) {
-  const Operation& op = GetParam();
+  const BufferFunction& op = GetParam();
   std::mt19937 rng(777);
   for (Guard side : {Guard::After, Guard::Before}) {
     for (unsigned long n : testCounts()) {
@@ -203,7 +119,7 @@ TEST_P(ElementwiseInPlace, MatchesModel) {
 // A count of 0 touches nothing: not even pointers into a guard page, nor
 // null pointers.
 TEST_P(ElementwiseDifferential, CountZeroTouchesNothing) {
-  const Operation& op = GetParam();
+  const BufferFunction& op = GetParam();
   GuardedBuffer dst(0), src(0);  // both point into their guard pages
   op.library(dst.data(), src.data(), 0, 1.0f, 1.0f);
   op.library(nullptr, nullptr, 0, 1.0f, 1.0f);
@@ -212,7 +128,8 @@ TEST_P(ElementwiseDifferential, CountZeroTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFunctions, ElementwiseDifferential,
-                         ::testing::ValuesIn(kOperations), operationName);
+                         ::testing::ValuesIn(buffer_functions::kAll),
+                         operationName);
 INSTANTIATE_TEST_SUITE_P(InPlaceFunctions, ElementwiseInPlace,
                          ::testing::ValuesIn(inPlaceOperations()),
                          operationName);
