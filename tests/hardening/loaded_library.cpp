@@ -9,17 +9,6 @@ namespace hardening {
 
 namespace {
 
-template <typename F>
-bool resolve(void* handle, const char* name, F& out, std::string& error) {
-  void* p = dlsym(handle, name);
-  if (p == nullptr) {
-    error += std::string(" missing ") + name;
-    return false;
-  }
-  out = reinterpret_cast<F>(p);
-  return true;
-}
-
 void append(std::vector<std::uint32_t>& out, const void* p, std::size_t bytes) {
   const std::size_t start = out.size();
   out.resize(start + bytes / 4);
@@ -35,32 +24,8 @@ LoadedLibrary::LoadedLibrary(const std::string& path) {
     error_ = why ? why : "dlopen failed";
     return;
   }
-  // The exported names: each function with its parameter types.
-  bool all = true;
-  all &= resolve(handle_, "_Z8DSP_Initi", api_.init, error_);
-  all &= resolve(handle_, "_Z12DSP_BW_ResetR8CBWState", api_.reset, error_);
-  all &= resolve(handle_, "_Z18DSP_BW_InitLowpassR8CBWStatef", api_.lowpass,
-                 error_);
-  all &= resolve(handle_, "_Z19DSP_BW_InitHighpassR8CBWStatef", api_.highpass,
-                 error_);
-  all &= resolve(handle_, "_Z19DSP_BW_InitBandpassR8CBWStateff", api_.bandpass,
-                 error_);
-  all &= resolve(handle_, "_Z21DSP_BW_InitBandrejectR8CBWStateff",
-                 api_.bandreject, error_);
-  all &= resolve(handle_, "_Z11DSP_BW_WorkR8CBWStatePfmi", api_.work, error_);
-  all &= resolve(handle_, "_Z17DSP_BW_WorkStereoR8CBWStatePfmi",
-                 api_.workStereo, error_);
-  all &= resolve(handle_, "_Z8DSP_ZeroPfm", api_.zero, error_);
-  all &= resolve(handle_, "_Z8DSP_CopyPfPKfm", api_.copy, error_);
-  all &= resolve(handle_, "_Z8DSP_CopyPfPKfmf", api_.copyGain, error_);
-  all &= resolve(handle_, "_Z7DSP_AddPfPKfm", api_.add, error_);
-  all &= resolve(handle_, "_Z7DSP_AddPfPKfmf", api_.addGain, error_);
-  all &= resolve(handle_, "_Z7DSP_AmpPfmf", api_.amp, error_);
-  all &= resolve(handle_, "_Z10DSP_AddM2SPfPKfm", api_.addM2S, error_);
-  all &= resolve(handle_, "_Z10DSP_AddM2SPfPKfmf", api_.addM2SGain, error_);
-  all &= resolve(handle_, "_Z10DSP_AddM2SPfPKfmff", api_.addM2SPan, error_);
-  all &= resolve(handle_, "_Z10DSP_AddS2SPfPKfmf", api_.addS2S, error_);
-  ok_ = all;
+  error_ = resolveLibraryFunctions(handle_, api_);
+  ok_ = error_.empty();
 }
 
 LoadedLibrary::~LoadedLibrary() {
@@ -76,10 +41,10 @@ bool LoadedLibrary::isLoaded(const std::string& path) {
 
 std::vector<std::uint32_t> designBits(const Api& api) {
   CBWState s[4]{};
-  api.lowpass(s[0], 1000.0f);
-  api.highpass(s[1], 2500.0f);
-  api.bandpass(s[2], 3000.0f, 400.0f);
-  api.bandreject(s[3], 6000.0f, 900.0f);
+  api.initLowpass(s[0], 1000.0f);
+  api.initHighpass(s[1], 2500.0f);
+  api.initBandpass(s[2], 3000.0f, 400.0f);
+  api.initBandreject(s[3], 6000.0f, 900.0f);
   std::vector<std::uint32_t> out;
   append(out, s, sizeof s);
   return out;
@@ -88,10 +53,10 @@ std::vector<std::uint32_t> designBits(const Api& api) {
 std::vector<std::uint32_t> behaviourBits(const Api& api) {
   std::vector<std::uint32_t> out = designBits(api);
   CBWState s[4]{};
-  api.lowpass(s[0], 1000.0f);
-  api.highpass(s[1], 2500.0f);
-  api.bandpass(s[2], 3000.0f, 400.0f);
-  api.bandreject(s[3], 6000.0f, 900.0f);
+  api.initLowpass(s[0], 1000.0f);
+  api.initHighpass(s[1], 2500.0f);
+  api.initBandpass(s[2], 3000.0f, 400.0f);
+  api.initBandreject(s[3], 6000.0f, 900.0f);
 
   std::vector<float> signal(2 * 300), other(2 * 300);
   for (std::size_t i = 0; i < signal.size(); ++i) {

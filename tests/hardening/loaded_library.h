@@ -8,29 +8,11 @@
 #include <vector>
 
 #include "blockdsp.h"
+#include "library_functions.h"
 
 namespace hardening {
 
-struct Api {
-  decltype(&DSP_Init) init;
-  decltype(&DSP_BW_Reset) reset;
-  decltype(&DSP_BW_InitLowpass) lowpass;
-  decltype(&DSP_BW_InitHighpass) highpass;
-  decltype(&DSP_BW_InitBandpass) bandpass;
-  decltype(&DSP_BW_InitBandreject) bandreject;
-  decltype(&DSP_BW_Work) work;
-  decltype(&DSP_BW_WorkStereo) workStereo;
-  void (*zero)(float*, unsigned long);
-  void (*copy)(float*, const float*, unsigned long);
-  void (*copyGain)(float*, const float*, unsigned long, float);
-  void (*add)(float*, const float*, unsigned long);
-  void (*addGain)(float*, const float*, unsigned long, float);
-  void (*amp)(float*, unsigned long, float);
-  void (*addM2S)(float*, const float*, unsigned long);
-  void (*addM2SGain)(float*, const float*, unsigned long, float);
-  void (*addM2SPan)(float*, const float*, unsigned long, float, float);
-  void (*addS2S)(float*, const float*, unsigned long, float);
-};
+using Api = LibraryFunctions;
 
 class LoadedLibrary {
  public:

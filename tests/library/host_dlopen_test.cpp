@@ -14,63 +14,17 @@
 
 #include "bit_compare.h"
 #include "exported_functions.h"
+#include "library_functions.h"
 #include "scalar_model.h"
 
 namespace {
-
-// The functions a host uses, as plain pointers.
-struct Library {
-  void (*init)(int);
-  void (*reset)(CBWState&);
-  void (*initLowpass)(CBWState&, float);
-  void (*initHighpass)(CBWState&, float);
-  void (*initBandpass)(CBWState&, float, float);
-  void (*initBandreject)(CBWState&, float, float);
-  bool (*work)(CBWState&, float*, unsigned long, int);
-  bool (*workStereo)(CBWState&, float*, unsigned long, int);
-  void (*zero)(float*, unsigned long);
-  void (*copy)(float*, const float*, unsigned long);
-  void (*copyGain)(float*, const float*, unsigned long, float);
-  void (*add)(float*, const float*, unsigned long);
-  void (*addGain)(float*, const float*, unsigned long, float);
-  void (*amp)(float*, unsigned long, float);
-  void (*addM2S)(float*, const float*, unsigned long);
-  void (*addM2SGain)(float*, const float*, unsigned long, float);
-  void (*addM2SPan)(float*, const float*, unsigned long, float, float);
-  void (*addS2S)(float*, const float*, unsigned long, float);
-};
-
-template <typename Function>
-void resolve(void* handle, const char* symbol, Function*& out) {
-  void* address = dlsym(handle, symbol);
-  ASSERT_NE(address, nullptr) << symbol << ": " << dlerror();
-  out = reinterpret_cast<Function*>(address);
-}
 
 class HostDlopen : public ::testing::Test {
  protected:
   void SetUp() override {
     handle_ = dlopen(BLOCKDSP_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
-    const auto& f = kExportedFunctions;
-    resolve(handle_, f[0].symbol, lib_.init);
-    resolve(handle_, f[1].symbol, lib_.reset);
-    resolve(handle_, f[2].symbol, lib_.initLowpass);
-    resolve(handle_, f[3].symbol, lib_.initHighpass);
-    resolve(handle_, f[4].symbol, lib_.initBandpass);
-    resolve(handle_, f[5].symbol, lib_.initBandreject);
-    resolve(handle_, f[6].symbol, lib_.work);
-    resolve(handle_, f[7].symbol, lib_.workStereo);
-    resolve(handle_, f[8].symbol, lib_.zero);
-    resolve(handle_, f[9].symbol, lib_.copy);
-    resolve(handle_, f[10].symbol, lib_.copyGain);
-    resolve(handle_, f[11].symbol, lib_.add);
-    resolve(handle_, f[12].symbol, lib_.addGain);
-    resolve(handle_, f[13].symbol, lib_.amp);
-    resolve(handle_, f[14].symbol, lib_.addM2S);
-    resolve(handle_, f[15].symbol, lib_.addM2SGain);
-    resolve(handle_, f[16].symbol, lib_.addM2SPan);
-    resolve(handle_, f[17].symbol, lib_.addS2S);
+    ASSERT_EQ(resolveLibraryFunctions(handle_, lib_), "");
   }
   void TearDown() override {
     if (handle_ != nullptr) {
@@ -79,7 +33,7 @@ class HostDlopen : public ::testing::Test {
   }
 
   void* handle_ = nullptr;
-  Library lib_{};
+  LibraryFunctions lib_{};
 };
 
 // Overloads are distinct functions; internal helpers cannot be found.
