@@ -7,14 +7,10 @@
 # (they interpose malloc, forbid system calls or inspect the library's init
 # sections, which instrumentation fills); the plain compiler stages run them.
 set -euo pipefail
+source tools/ci/lib.sh
 dir=build/ci-asan
 san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B "$dir" -G Ninja -DBLOCKDSP_WERROR=ON -DCMAKE_CXX_COMPILER=g++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$san" \
-  -DCMAKE_EXE_LINKER_FLAGS="$san" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
-cmake --build "$dir" -j "${BLOCKDSP_JOBS:-2}"
+build_sanitized "$dir" "$san"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$dir" -j "${BLOCKDSP_JOBS:-2}" --output-on-failure \
