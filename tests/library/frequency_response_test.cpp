@@ -88,46 +88,41 @@ std::string where(int rate, double f) {
          std::to_string(f) + " Hz";
 }
 
-TEST(FrequencyResponse, Lowpass) {
-  for (int rate : kRates) {
-    const double fs = rate;
-    DSP_Init(rate);
-    for (double fraction : kFractions) {
-      const double cutoff = fraction * fs;
-      SCOPED_TRACE(where(rate, cutoff));
-      CBWState s;
-      DSP_BW_InitLowpass(s, static_cast<float>(cutoff));
-      EXPECT_NEAR(measuredGain(s, 0.0, fs), 1.0, kTolerance) << "at 0 Hz";
-      EXPECT_NEAR(measuredGain(s, cutoff, fs), std::sqrt(0.5), kTolerance);
-      for (double k : {0.5, 0.8, 1.25, 2.0}) {
-        const double f = k * cutoff;
-        if (f < 0.01 * fs || f > 0.45 * fs) continue;
-        EXPECT_NEAR(measuredGain(s, f, fs), butterworthLowpass(f, cutoff, fs),
-                    kTolerance)
-            << "at " << f << " Hz";
-      }
-    }
-  }
-}
+// Lowpass and highpass: unity where the filter passes (0 Hz, fs / 2),
+// -3 dB at the cutoff and the Butterworth magnitude around it.
+struct LowHighCase {
+  const char* name;
+  void (*design)(CBWState&, float);
+  double (*butterworth)(double f, double cutoff, double fs);
+  double unityFraction;  // where the gain is 1, times fs: 0 or 0.5
+};
 
-TEST(FrequencyResponse, Highpass) {
-  for (int rate : kRates) {
-    const double fs = rate;
-    DSP_Init(rate);
-    for (double fraction : kFractions) {
-      const double cutoff = fraction * fs;
-      SCOPED_TRACE(where(rate, cutoff));
-      CBWState s;
-      DSP_BW_InitHighpass(s, static_cast<float>(cutoff));
-      EXPECT_NEAR(measuredGain(s, fs / 2.0, fs), 1.0, kTolerance)
-          << "at fs / 2";
-      EXPECT_NEAR(measuredGain(s, cutoff, fs), std::sqrt(0.5), kTolerance);
-      for (double k : {0.5, 0.8, 1.25, 2.0}) {
-        const double f = k * cutoff;
-        if (f < 0.01 * fs || f > 0.45 * fs) continue;
-        EXPECT_NEAR(measuredGain(s, f, fs), butterworthHighpass(f, cutoff, fs),
-                    kTolerance)
-            << "at " << f << " Hz";
+const LowHighCase kLowHighCases[] = {
+    {"lowpass", DSP_BW_InitLowpass, butterworthLowpass, 0.0},
+    {"highpass", DSP_BW_InitHighpass, butterworthHighpass, 0.5},
+};
+
+TEST(FrequencyResponse, LowpassAndHighpass) {
+  for (const LowHighCase& c : kLowHighCases) {
+    for (int rate : kRates) {
+      const double fs = rate;
+      DSP_Init(rate);
+      for (double fraction : kFractions) {
+        const double cutoff = fraction * fs;
+        SCOPED_TRACE(std::string(c.name) + ", " + where(rate, cutoff));
+        CBWState s;
+        c.design(s, static_cast<float>(cutoff));
+        const double unity = c.unityFraction * fs;
+        EXPECT_NEAR(measuredGain(s, unity, fs), 1.0, kTolerance)
+            << "at " << unity << " Hz";
+        EXPECT_NEAR(measuredGain(s, cutoff, fs), std::sqrt(0.5), kTolerance);
+        for (double k : {0.5, 0.8, 1.25, 2.0}) {
+          const double f = k * cutoff;
+          if (f < 0.01 * fs || f > 0.45 * fs) continue;
+          EXPECT_NEAR(measuredGain(s, f, fs), c.butterworth(f, cutoff, fs),
+                      kTolerance)
+              << "at " << f << " Hz";
+        }
       }
     }
   }
