@@ -4,7 +4,10 @@
 // which fields each function may write.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <random>
 #include <string>
 
@@ -85,22 +88,74 @@ CBWState scribbledRecord(std::mt19937& rng) {
   return s;
 }
 
+// A frequency as a fraction of the rate, drawn log-uniformly from 1e-46 to
+// 0.5: low enough that a0 of a lowpass and of a bandpass turns subnormal or
+// zero, where a coefficient formed from a rounded one (2 * a0 instead of
+// 2 * A) shows.
+float logUniformFraction(std::mt19937& rng) {
+  std::uniform_real_distribution<double> exponent(-46.0, std::log10(0.5));
+  return static_cast<float>(std::pow(10.0, exponent(rng)));
+}
+
+// Designs whose coefficients show a formula rearranged in a way that is
+// equal in exact arithmetic but rounds differently in double: each one
+// differs by an ulp in one coefficient, which random draws find about once
+// in 10^9 designs.
+struct FixedDesign {
+  Type type;
+  int rate;
+  float frequency;
+  float bandwidth;
+};
+const FixedDesign kFixedDesigns[] = {
+    // a0 subnormal: a1 must be 2 * A rounded, not 2 * a0.
+    {Type::Lowpass, 48000, 4.8e-19f, 0.0f},
+    // b2 as (1 - sqrt2 C + C^2) * A, not divided by (1 + sqrt2 C + C^2).
+    {Type::Highpass, 44101, 1.05132258f, 0.0f},
+    // b1 as (-A * D) * C, not -A * (D * C).
+    {Type::Bandpass, 48000, 16454.3027f, 15436.6162f},
+};
+
 // Bit for bit against the model, with frequencies inside and outside the
 // usable range (the formulas are applied unchanged either way), on records
-// whose other fields must survive.
+// whose other fields must survive. The rates include 0 and a negative rate
+// after positive ones (DSP_Init stores any value, and designs then use it),
+// and rates above 2^24 that float cannot hold (the rate goes straight to
+// double).
 TEST(FilterDesign, MatchesModelBitForBit) {
-  const int kRates[] = {1,     7,     8000,  11025,  22050,  44100,
-                        44101, 48000, 96000, 192000, 1 << 30};
+  const int kRates[] = {1,        7,       8000,          11025,  22050, 44100,
+                        0,        44101,   48000,         -48000, 96000, 192000,
+                        16777217, 1 << 30, (1 << 30) + 3, INT_MAX};
   std::mt19937 rng(4242);
+  for (const FixedDesign& d : kFixedDesigns) {
+    SCOPED_TRACE(std::string("fixed ") + typeName(d.type) + " rate " +
+                 std::to_string(d.rate) + " f " + describeFloat(d.frequency) +
+                 " bw " + describeFloat(d.bandwidth));
+    setRate(d.rate);
+    CBWState expected = scribbledRecord(rng);
+    CBWState actual = expected;
+    modelDesign(d.type, expected, d.frequency, d.bandwidth);
+    design(d.type, actual, d.frequency, d.bandwidth);
+    ASSERT_TRUE(sameState(expected, actual));
+  }
   std::uniform_real_distribution<float> inRange(1e-4f, 0.4999f);
   std::uniform_real_distribution<float> anyRange(-0.7f, 0.7f);
   for (int rate : kRates) {
     setRate(rate);
+    // Frequencies scale with the rate; at rate 0 or below, with 48 kHz.
+    const float fs = rate > 0 ? static_cast<float>(rate) : 48000.0f;
     for (int i = 0; i < 400; ++i) {
-      const float fs = static_cast<float>(rate);
-      const bool outside = i % 5 == 0;
-      const float f = (outside ? anyRange(rng) : inRange(rng)) * fs;
-      const float bw = (outside ? anyRange(rng) : inRange(rng)) * fs;
+      float f, bw;
+      if (i % 5 == 0) {
+        f = anyRange(rng) * fs;
+        bw = anyRange(rng) * fs;
+      } else if (i % 5 == 1) {
+        f = logUniformFraction(rng) * fs;
+        bw = logUniformFraction(rng) * fs;
+      } else {
+        f = inRange(rng) * fs;
+        bw = inRange(rng) * fs;
+      }
       for (Type t : kTypes) {
         SCOPED_TRACE(std::string(typeName(t)) + " rate " +
                      std::to_string(rate) + " f " + describeFloat(f) + " bw " +
@@ -172,6 +227,21 @@ TEST(FilterDesign, QuarterSampleRateClosedForms) {
   }
 }
 
+// A record the host creates holds zero in every field, whatever the memory
+// held before: no coefficients, a silent history, and a tail counter as if
+// the filter had just had input.
+TEST(FilterRecord, NewRecordIsAllZero) {
+  alignas(CBWState) unsigned char storage[sizeof(CBWState)];
+  const unsigned char zeros[sizeof(CBWState)] = {};
+  std::memset(storage, 0xA5, sizeof storage);
+  const CBWState* fresh = new (storage) CBWState;
+  EXPECT_EQ(0, std::memcmp(storage, zeros, sizeof storage));
+  EXPECT_EQ(fresh->tailFrames, 0);
+  std::memset(storage, 0xA5, sizeof storage);
+  new (storage) CBWState{};
+  EXPECT_EQ(0, std::memcmp(storage, zeros, sizeof storage));
+}
+
 // Reset zeroes both channels' history (also on a record used only for
 // mono) and keeps the coefficients and the tail counter.
 TEST(FilterReset, ClearsHistoryOnly) {
@@ -187,6 +257,23 @@ TEST(FilterReset, ClearsHistoryOnly) {
     const float zeros[8] = {};
     ASSERT_TRUE(sameBits(zeros, &s.hist[0].x1, 8));
   }
+}
+
+// Designed while the test program starts, before main and so before any
+// DSP_Init in this process: the design sees the rate the library holds at
+// load.
+struct DesignedAtLoad {
+  DesignedAtLoad() { DSP_BW_InitLowpass(lowpass, 1000.0f); }
+  CBWState lowpass;
+};
+const DesignedAtLoad g_designedAtLoad;
+
+// The stored rate is 0 until the first DSP_Init.
+TEST(SampleRate, IsZeroAtLoad) {
+  CBWState expected;
+  model::init(0);
+  model::initLowpass(expected, 1000.0f);
+  EXPECT_TRUE(sameState(expected, g_designedAtLoad.lowpass));
 }
 
 // The sample rate is read at design time: a filter designed before
