@@ -5,9 +5,8 @@
 // then whole vectors, then one sample at a time: every sample gets the same
 // single addition on each path.
 void DSP_Add(float* dst, const float* src, unsigned long n) {
-  unsigned long i = 0;
-#if defined(BLOCKDSP_VECTOR)
   using namespace blockdsp;
+  unsigned long i = 0;
   for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
     const Vec d0 = add(load(dst + i), load(src + i));
     const Vec d1 = add(load(dst + i + kLanes), load(src + i + kLanes));
@@ -18,14 +17,5 @@ void DSP_Add(float* dst, const float* src, unsigned long n) {
     store(dst + i, add(load(dst + i), load(src + i)));
     i += kLanes;
   }
-#else
-  for (; i + 4 <= n; i += 4) {
-    const float s0 = src[i], s1 = src[i + 1], s2 = src[i + 2], s3 = src[i + 3];
-    dst[i] = dst[i] + s0;
-    dst[i + 1] = dst[i + 1] + s1;
-    dst[i + 2] = dst[i + 2] + s2;
-    dst[i + 3] = dst[i + 3] + s3;
-  }
-#endif
   for (; i < n; ++i) dst[i] = dst[i] + src[i];
 }

@@ -5,9 +5,8 @@
 // samples, each repeated for its two channels, covers two destination
 // vectors; the last frames go one at a time.
 void DSP_AddM2S(float* dst, const float* src, unsigned long frames) {
-  unsigned long i = 0;
-#if defined(BLOCKDSP_VECTOR)
   using namespace blockdsp;
+  unsigned long i = 0;
   for (; i + kLanes <= frames; i += kLanes) {
     Vec first, second;
     doubled(load(src + i), first, second);
@@ -16,7 +15,6 @@ void DSP_AddM2S(float* dst, const float* src, unsigned long frames) {
     store(dst + 2 * i, d0);
     store(dst + 2 * i + kLanes, d1);
   }
-#endif
   for (; i < frames; ++i) {
     dst[2 * i] = dst[2 * i] + src[i];
     dst[2 * i + 1] = dst[2 * i + 1] + src[i];

@@ -6,9 +6,8 @@
 // channels stay equal. Vectors of kLanes frames, then one frame at a time.
 void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
                 float gain) {
-  unsigned long i = 0;
-#if defined(BLOCKDSP_VECTOR)
   using namespace blockdsp;
+  unsigned long i = 0;
   const Vec g = splat(gain);
   for (; i + kLanes <= frames; i += kLanes) {
     // The products are formed once, then each goes to both channels.
@@ -19,7 +18,6 @@ void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
     store(dst + 2 * i, d0);
     store(dst + 2 * i + kLanes, d1);
   }
-#endif
   for (; i < frames; ++i) {
     const float p = src[i] * gain;
     dst[2 * i] = dst[2 * i] + p;

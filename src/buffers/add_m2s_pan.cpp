@@ -6,9 +6,8 @@
 // frames, then one frame at a time.
 void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
                 float leftGain, float rightGain) {
-  unsigned long i = 0;
-#if defined(BLOCKDSP_VECTOR)
   using namespace blockdsp;
+  unsigned long i = 0;
   const Vec left = splat(leftGain);
   const Vec right = splat(rightGain);
   for (; i + kLanes <= frames; i += kLanes) {
@@ -21,7 +20,6 @@ void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
     store(dst + 2 * i, d0);
     store(dst + 2 * i + kLanes, d1);
   }
-#endif
   for (; i < frames; ++i) {
     dst[2 * i] = dst[2 * i] + src[i] * leftGain;
     dst[2 * i + 1] = dst[2 * i + 1] + src[i] * rightGain;

@@ -14,7 +14,6 @@ namespace blockdsp {
 inline void addScaled(float* dst, const float* src, unsigned long n,
                       float gain) {
   unsigned long i = 0;
-#if defined(BLOCKDSP_VECTOR)
   const Vec g = splat(gain);
   for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
     const Vec d0 = add(load(dst + i), mul(load(src + i), g));
@@ -26,14 +25,6 @@ inline void addScaled(float* dst, const float* src, unsigned long n,
     store(dst + i, add(load(dst + i), mul(load(src + i), g)));
     i += kLanes;
   }
-#else
-  for (; i + 2 <= n; i += 2) {
-    const float p0 = src[i] * gain;
-    const float p1 = src[i + 1] * gain;
-    dst[i] = dst[i] + p0;
-    dst[i + 1] = dst[i + 1] + p1;
-  }
-#endif
   for (; i < n; ++i) dst[i] = dst[i] + src[i] * gain;
 }
 

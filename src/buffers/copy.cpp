@@ -10,10 +10,8 @@
 // itself is a no-op.
 void DSP_Copy(float* dst, const float* src, unsigned long n) {
   if (n == 0 || dst == src) return;
-#if defined(__AVX__)
   using namespace blockdsp;
-  constexpr unsigned long kStreaming = 64 * 1024;
-  if (n < kStreaming) {
+  if (n < kInlineMoveLimit) {
     unsigned long i = 0;
     for (; i + 4 * kLanes <= n; i += 4 * kLanes) {
       const Vec a = load(src + i);
@@ -29,6 +27,5 @@ void DSP_Copy(float* dst, const float* src, unsigned long n) {
     for (; i < n; ++i) dst[i] = src[i];
     return;
   }
-#endif
   std::memcpy(dst, src, n * sizeof(float));
 }

@@ -5,9 +5,8 @@
 // index is written, so dst may be src. Vectors first, then one sample at a
 // time.
 void DSP_Copy(float* dst, const float* src, unsigned long n, float gain) {
-  unsigned long i = 0;
-#if defined(BLOCKDSP_VECTOR)
   using namespace blockdsp;
+  unsigned long i = 0;
   const Vec g = splat(gain);
   for (; i + 4 * kLanes <= n; i += 4 * kLanes) {
     const Vec d0 = mul(load(src + i), g);
@@ -20,14 +19,5 @@ void DSP_Copy(float* dst, const float* src, unsigned long n, float gain) {
     store(dst + i + 3 * kLanes, d3);
   }
   for (; i + kLanes <= n; i += kLanes) store(dst + i, mul(load(src + i), g));
-#else
-  for (; i + 4 <= n; i += 4) {
-    const float s0 = src[i], s1 = src[i + 1], s2 = src[i + 2], s3 = src[i + 3];
-    dst[i] = s0 * gain;
-    dst[i + 1] = s1 * gain;
-    dst[i + 2] = s2 * gain;
-    dst[i + 3] = s3 * gain;
-  }
-#endif
   for (; i < n; ++i) dst[i] = src[i] * gain;
 }

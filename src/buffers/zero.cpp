@@ -9,10 +9,8 @@
 // best way to stream to memory.
 void DSP_Zero(float* buffer, unsigned long n) {
   if (n == 0) return;
-#if defined(__AVX__)
   using namespace blockdsp;
-  constexpr unsigned long kStreaming = 64 * 1024;
-  if (n < kStreaming) {
+  if (n < kInlineMoveLimit) {
     const Vec z = zeros();
     unsigned long i = 0;
     for (; i + 4 * kLanes <= n; i += 4 * kLanes) {
@@ -25,6 +23,5 @@ void DSP_Zero(float* buffer, unsigned long n) {
     for (; i < n; ++i) buffer[i] = 0.0f;
     return;
   }
-#endif
   std::memset(buffer, 0, n * sizeof(float));
 }

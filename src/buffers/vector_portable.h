@@ -1,0 +1,34 @@
+// The portable backend of the vector layer (see vector.h), for targets
+// without a vector backend: one float per "vector", so the kernels' unrolled
+// loops become plain unrolled scalar loops. Included by vector.h only.
+#ifndef BLOCKDSP_BUFFERS_VECTOR_PORTABLE_H
+#define BLOCKDSP_BUFFERS_VECTOR_PORTABLE_H
+
+namespace blockdsp {
+
+constexpr unsigned long kLanes = 1;
+constexpr unsigned long kInlineMoveLimit = 0;
+using Vec = float;
+
+inline Vec load(const float* p) { return *p; }
+inline void store(float* p, Vec v) { *p = v; }
+inline Vec add(Vec a, Vec b) { return a + b; }
+inline Vec mul(Vec a, Vec b) { return a * b; }
+inline Vec splat(float x) { return x; }
+inline Vec zeros() { return 0.0f; }
+
+// One mono sample for both channels of its frame.
+inline void doubled(Vec s, Vec& first, Vec& second) {
+  first = s;
+  second = s;
+}
+
+// One frame: a, then b.
+inline void interleaved(Vec a, Vec b, Vec& first, Vec& second) {
+  first = a;
+  second = b;
+}
+
+}  // namespace blockdsp
+
+#endif

@@ -1,0 +1,36 @@
+// The SSE2 backend of the vector layer (see vector.h): 4 lanes. Included by
+// vector.h only.
+#ifndef BLOCKDSP_BUFFERS_VECTOR_SSE2_H
+#define BLOCKDSP_BUFFERS_VECTOR_SSE2_H
+
+#include <emmintrin.h>
+
+namespace blockdsp {
+
+constexpr unsigned long kLanes = 4;
+// 16-byte loops do not beat the C library's fill and move: always use those.
+constexpr unsigned long kInlineMoveLimit = 0;
+using Vec = __m128;
+
+inline Vec load(const float* p) { return _mm_loadu_ps(p); }
+inline void store(float* p, Vec v) { _mm_storeu_ps(p, v); }
+inline Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
+inline Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
+inline Vec splat(float x) { return _mm_set1_ps(x); }
+inline Vec zeros() { return _mm_setzero_ps(); }
+
+// s0 s0 s1 s1 and s2 s2 s3 s3.
+inline void doubled(Vec s, Vec& first, Vec& second) {
+  first = _mm_unpacklo_ps(s, s);
+  second = _mm_unpackhi_ps(s, s);
+}
+
+// a0 b0 a1 b1 and a2 b2 a3 b3.
+inline void interleaved(Vec a, Vec b, Vec& first, Vec& second) {
+  first = _mm_unpacklo_ps(a, b);
+  second = _mm_unpackhi_ps(a, b);
+}
+
+}  // namespace blockdsp
+
+#endif
