@@ -3,6 +3,12 @@
 # may be one without them (a version manager's shim, a virtualenv), so each
 # candidate is asked before it is accepted; Debian's /usr/bin/python3 with
 # python3-numpy, python3-scipy and python3-pytest qualifies.
+#
+# A cross-built library cannot be loaded by the build machine's interpreter:
+# a cross build looks for none, unless BLOCKDSP_PYTHON names one.
+if(CMAKE_CROSSCOMPILING AND NOT BLOCKDSP_PYTHON)
+  return()
+endif()
 function(blockdsp_python_has_modules result candidate)
   execute_process(
     COMMAND "${candidate}" -c "import numpy, scipy.signal, pytest"
