@@ -44,8 +44,12 @@ std::string loadedLibraryPath() {
 }
 
 bool cpuRunsV3() {
+#if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+  return false;  // not an x86 CPU: there is no x86-64-v3 copy to pick
+#endif
 }
 
 // Skips every test of a run meant for the AVX2/FMA copy on a CPU without

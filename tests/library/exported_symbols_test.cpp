@@ -111,6 +111,9 @@ TEST(ExportedSymbols, ExactlyTheEighteenFunctions) {
   std::set<std::string> defined;
   for (const DynamicSymbol& s : image.symbols) {
     if (!s.defined) continue;
+    // Some linkers (AArch64's) put local section symbols, such as .init's,
+    // in the dynamic table: no other module can bind to them.
+    if (s.type == STT_SECTION && s.bind == STB_LOCAL) continue;
     defined.insert(s.name);
     EXPECT_TRUE(expected.count(s.name)) << "exports " << s.name;
     EXPECT_EQ(s.type, STT_FUNC) << s.name << " is not a function";
