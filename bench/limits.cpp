@@ -36,11 +36,27 @@ bool cpuHasFma() {
 
 void spinCycles(long n) {
   long x = 0;
+  long step = 1;  // in a register: the "r" operand is never an immediate
   for (long i = 0; i < n; ++i) {
 #if defined(__x86_64__)
-    asm volatile(".rept 100\n\taddq $1, %0\n\t.endr" : "+r"(x));
+    asm volatile(".rept 100\n\taddq %1, %0\n\t.endr" : "+r"(x) : "r"(step));
 #else
-    for (int k = 0; k < 100; ++k) asm volatile("" : "+r"(x));
+    for (int k = 0; k < 100; ++k) asm volatile("" : "+r"(x) : "r"(step));
+#endif
+  }
+}
+
+void spinMultiplies(long n) {
+  unsigned long x = 1;  // wraps around: only the latency counts
+  unsigned long factor = 3;
+  for (long i = 0; i < n; ++i) {
+#if defined(__x86_64__)
+    asm volatile(".rept 100\n\timulq %1, %0\n\t.endr" : "+r"(x) : "r"(factor));
+#else
+    for (int k = 0; k < 100; ++k) {
+      x *= factor;
+      asm volatile("" : "+r"(x));
+    }
 #endif
   }
 }
