@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blockdsp.h"
+#include "filter_priming.h"
 #include "harness.h"
 #include "limits.h"
 #include "plain_loops.h"
@@ -29,23 +30,6 @@ std::shared_ptr<CBWState> designed() {
   return s;
 }
 
-// Before each call: a tail that lets the call run, and for the silent modes
-// a history that has not decayed (denormal arithmetic would measure the
-// FPU's slow path, not the code). The history is set from its old value
-// times zero, so each call still waits for the previous one's outputs, as
-// in a host's stream of blocks.
-void prime(CBWState& s, int mode) {
-  s.tailFrames = 0;
-  if ((mode & 1) == 0) {
-    for (CBWState::Channel& ch : s.hist) {
-      ch.x1 = 0.5f + ch.x1 * 0.0f;
-      ch.x2 = 0.25f + ch.x2 * 0.0f;
-      ch.y1 = 0.5f + ch.y1 * 0.0f;
-      ch.y2 = 0.375f + ch.y2 * 0.0f;
-    }
-  }
-}
-
 using WorkFn = bool (*)(CBWState&, float*, unsigned long, int);
 
 Kernel filterKernel(WorkFn fn, int mode, long frames, int channels) {
@@ -53,7 +37,7 @@ Kernel filterKernel(WorkFn fn, int mode, long frames, int channels) {
   auto buf = std::make_shared<Floats>(channels * frames, 0.25f);
   return [fn, mode, frames, s, buf](long reps) {
     for (long r = 0; r < reps; ++r) {
-      prime(*s, mode);
+      bench::primeFilter(*s, mode);
       fn(*s, buf->data(), static_cast<unsigned long>(frames), mode);
       bench::touch(buf->data());
     }
