@@ -11,6 +11,7 @@
 # BLOCKDSP_BENCH_CPU pins the run to one CPU (default: the idlest one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 
 baseline=0
 args=()
@@ -34,24 +35,8 @@ out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 run=("$build/bench/blockdsp_bench" --benchmark_format=csv "${args[@]}")
-# The CPU that was idlest over the last half second, unless one is given:
-# other work on the same core would land in the measurements.
-idlest_cpu() {
-  local a b
-  a=$(grep '^cpu[0-9]' /proc/stat)
-  sleep 0.5
-  b=$(grep '^cpu[0-9]' /proc/stat)
-  paste <(echo "$a") <(echo "$b") | awk '
-    { t = 0; for (i = 2; i <= 11; i++) t += $(i + 11) - $i
-      idle = ($16 - $5) / (t > 0 ? t : 1)
-      if (idle > best) { best = idle; cpu = substr($1, 4) } }
-    END { print cpu + 0 }'
-}
-if command -v taskset >/dev/null; then
-  cpu=${BLOCKDSP_BENCH_CPU:-}
-  if [ -z "$cpu" ] && [ -r /proc/stat ]; then cpu=$(idlest_cpu); fi
-  run=(taskset -c "${cpu:-0}" "${run[@]}")
-fi
+cpu=$(pinned_cpu)
+[ -n "$cpu" ] && run=(taskset -c "$cpu" "${run[@]}")
 # The loader looks for glibc-hwcaps/x86-64-v3/ under each library path
 # entry, as it does under an installed <libdir>.
 if [ "$baseline" = 0 ]; then
@@ -61,9 +46,8 @@ else
   "${run[@]}" >"$out" 2>"$err"
 fi
 
-model=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n1)
 lib=$(sed -n 's/^blockdsp: //p' "$err" | head -n1)
-echo "machine: ${model:-unknown}, $(nproc) CPUs"
+echo "machine: $(cpu_model), $(nproc) CPUs"
 echo "library: ${lib#"$PWD/"}"
 sed -n 's/^volk_machine: /VOLK dispatch: /p' "$err"
 [ -n "${cpu:-}" ] && echo "pinned to CPU $cpu"

@@ -1,11 +1,12 @@
-# The benchmark suite under bench/, built when Google Benchmark is found.
-option(BLOCKDSP_BENCH "Build the benchmark suite if Google Benchmark is found"
+# The benchmarks under bench/: the A/B comparison of two library builds
+# always, the benchmark suite when Google Benchmark is found.
+option(BLOCKDSP_BENCH "Build the benchmarks (the suite needs Google Benchmark)"
        ${PROJECT_IS_TOP_LEVEL})
 if(BLOCKDSP_BENCH)
   find_package(benchmark QUIET)
-  if(benchmark_FOUND)
-    add_subdirectory(bench)
-  else()
-    message(STATUS "Google Benchmark not found: bench/ is not built")
+  if(NOT benchmark_FOUND)
+    message(STATUS "Google Benchmark not found: only the A/B comparison of "
+                   "bench/ is built")
   endif()
+  add_subdirectory(bench)
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark suite with its peers and runs every benchmark once at
-# the smallest size, against both copies of the library, so that it keeps
-# building and running. Nothing here measures or judges speed.
+# the smallest size, against both copies of the library, and the A/B
+# comparison in its smoke form, so that they keep building and running.
+# Nothing here measures or judges speed.
 set -euo pipefail
 dir=build/ci-bench
 cmake -S . -B "$dir" -G Ninja -DBLOCKDSP_WERROR=ON -DBLOCKDSP_TESTS=OFF \
@@ -18,4 +19,18 @@ if [ -d "$dir/hwcaps" ]; then
 fi
 # The table script too, on the smoke run.
 BLOCKDSP_BENCH_BUILD="$dir" bash bench/compare.sh --smoke >/dev/null
+# The A/B comparison: the tool on two files of the loader's copy, then the
+# script on this commit (exported and built once) against this build.
+source bench/lib.sh
+lib=$(loader_pick "$dir")
+mkdir -p "$dir/ab-copy"
+cp "$lib" "$dir/ab-copy/libblockdsp.so.1"
+"$dir/bench/blockdsp_ab_compare" --smoke "$lib" \
+  "$dir/ab-copy/libblockdsp.so.1" >/dev/null
+if git rev-parse --verify --quiet HEAD >/dev/null; then
+  BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
+    bash bench/ab_compare.sh HEAD --smoke >/dev/null
+else
+  echo "not a git checkout: bench/ab_compare.sh skipped"
+fi
 echo "benchmarks: all ran once"

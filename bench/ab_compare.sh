@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Paired A/B comparison of the library at OLD_REV against the current tree
+# (uncommitted changes included): builds both (Release, same compiler), then
+# times every exported function through each in alternating short rounds,
+# pinned to one CPU, and prints per case the median of the per-round ratios
+# new/old (below 1: the current tree is faster) with their interquartile
+# range, marking ratios above 1.02. Takes about 4 s once both are built.
+#
+# usage: bench/ab_compare.sh [--baseline] OLD_REV [options...]
+#   OLD_REV     any revision git knows: a commit, branch, tag, HEAD~3...
+#   --baseline  compare the portable copies; by default each build's copy
+#               that the loader picks on this CPU (glibc-hwcaps)
+#   options     for blockdsp_ab_compare: --sweeps N (default 30),
+#               --rounds N (15), --round-us U (50), --only TEXT (functions
+#               whose name contains TEXT), --mark X (1.02), --smoke
+# OLD_REV is exported (git archive) into build/ab/<commit>/ and built there
+# once; later runs reuse it. The current tree builds in build/ab/current/, or
+# in $BLOCKDSP_AB_CURRENT (a Release build directory of this tree).
+# BLOCKDSP_BENCH_CPU pins the run to that CPU (default: the idlest one).
+#
+# Cases: BW_Work and BW_WorkStereo in modes 3 and 2 at 256 frames; every
+# buffer and mixing function at 64, 256 and 2048 samples or frames, with
+# both buffers 64-byte aligned and 4 bytes past that ("+4 B"); DSP_Init,
+# DSP_BW_Reset and the four designs, one call each.
+#
+# Examples:
+#   bash bench/ab_compare.sh main                  # this tree against main
+#   bash bench/ab_compare.sh HEAD --only AddM2S    # uncommitted changes only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/lib.sh
+
+baseline=0
+if [ "${1:-}" = --baseline ]; then
+  baseline=1
+  shift
+fi
+if [ $# -lt 1 ]; then
+  sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+  exit 2
+fi
+rev=$(git rev-parse --verify --quiet "$1^{commit}") || {
+  echo "ab_compare.sh: not a revision: $1" >&2
+  exit 2
+}
+shift
+
+configure_and_build() {  # SOURCE BUILD [cmake args...]
+  local src=$1 dir=$2
+  shift 2
+  cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DBLOCKDSP_TESTS=OFF -DBLOCKDSP_EXAMPLES=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "${BLOCKDSP_JOBS:-4}" >/dev/null
+}
+
+old=build/ab/$rev
+if [ ! -f "$old/src/CMakeLists.txt" ]; then
+  rm -rf "$old/src" "$old/src.part"
+  mkdir -p "$old/src.part"
+  git archive "$rev" | tar -x -C "$old/src.part"
+  mv "$old/src.part" "$old/src"
+fi
+echo "building $(git log -1 --format='%h %s' "$rev" | cut -c1-72)" >&2
+configure_and_build "$old/src" "$old/build" -DBLOCKDSP_BENCH=OFF
+current=${BLOCKDSP_AB_CURRENT:-build/ab/current}
+echo "building the current tree" >&2
+configure_and_build . "$current" -DBLOCKDSP_BENCH=ON
+
+if [ "$baseline" = 1 ]; then
+  older=$old/build/libblockdsp.so.1
+  newer=$current/libblockdsp.so.1
+else
+  older=$(loader_pick "$old/build")
+  newer=$(loader_pick "$current")
+fi
+run=("$current/bench/blockdsp_ab_compare" "$@" "$older" "$newer")
+cpu=$(pinned_cpu)
+if [ -n "$cpu" ]; then
+  echo "pinned to CPU $cpu"
+  run=(taskset -c "$cpu" "${run[@]}")
+fi
+"${run[@]}"

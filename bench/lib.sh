@@ -1,0 +1,58 @@
+# Helpers for the scripts in this folder; sourced, not run.
+
+# idlest_cpu: the CPU that was idlest over the last half second; other work
+# on the same core would land in the measurements.
+idlest_cpu() {
+  local a b
+  a=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 0.5
+  b=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$a") <(echo "$b") | awk '
+    { t = 0; for (i = 2; i <= 11; i++) t += $(i + 11) - $i
+      idle = ($16 - $5) / (t > 0 ? t : 1)
+      if (idle > best) { best = idle; cpu = substr($1, 4) } }
+    END { print cpu + 0 }'
+}
+
+# pinned_cpu: $BLOCKDSP_BENCH_CPU if set, else the idlest CPU; empty when
+# the run cannot be pinned (no taskset).
+pinned_cpu() {
+  command -v taskset >/dev/null || return 0
+  if [ -n "${BLOCKDSP_BENCH_CPU:-}" ]; then
+    echo "$BLOCKDSP_BENCH_CPU"
+  elif [ -r /proc/stat ]; then
+    idlest_cpu
+  else
+    echo 0
+  fi
+}
+
+# cpu_model: the first CPU's model name from /proc/cpuinfo, with its family
+# and model numbers (a virtual machine may show only a generic name).
+cpu_model() {
+  awk -F': *' '
+    /^$/ { exit }
+    /^model name/ { name = $2 } /^cpu family/ { fam = $2 } /^model\t/ { mod = $2 }
+    END {
+      if (name == "") name = "unknown"
+      if (fam != "" && mod != "") name = name " (family " fam ", model " mod ")"
+      print name
+    }' /proc/cpuinfo 2>/dev/null || echo unknown
+}
+
+# loader_pick DIR: the library file of the build in DIR that the dynamic
+# loader would pick on this CPU: the first glibc-hwcaps subdirectory it
+# lists as supported that the build has, else the portable copy.
+loader_pick() {
+  local dir=$1 level
+  if command -v ld.so >/dev/null; then
+    while read -r level; do
+      if [ -f "$dir/hwcaps/glibc-hwcaps/$level/libblockdsp.so.1" ]; then
+        echo "$dir/hwcaps/glibc-hwcaps/$level/libblockdsp.so.1"
+        return
+      fi
+    done < <(ld.so --help 2>/dev/null |
+               sed -n 's/^  *\([^ ]*\) (supported, searched)$/\1/p')
+  fi
+  echo "$dir/libblockdsp.so.1"
+}
