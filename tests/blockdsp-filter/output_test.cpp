@@ -35,56 +35,69 @@ std::vector<std::string> commandLine(const std::vector<Step>& chain,
   return args;
 }
 
-// The library run directly, as a host would: every filter over every block
-// of at most 256 frames in chain order; after the input, silent 256-frame
-// blocks through the chain until no filter produces anything.
-std::vector<float> filterDirectly(const Sound& in,
-                                  const std::vector<Step>& chain, bool tail) {
-  const int channels = in.channels;
-  DSP_Init(in.sampleRate);
-  std::vector<CBWState> states(chain.size());
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const std::string& option = chain[i].option;
-    const std::vector<float>& v = chain[i].values;
-    if (option == "--lowpass") DSP_BW_InitLowpass(states[i], v[0]);
-    if (option == "--highpass") DSP_BW_InitHighpass(states[i], v[0]);
-    if (option == "--bandpass") DSP_BW_InitBandpass(states[i], v[0], v[1]);
-    if (option == "--bandreject") DSP_BW_InitBandreject(states[i], v[0], v[1]);
-    DSP_BW_Reset(states[i]);
-    states[i].tailFrames = 1000;  // nothing to ring out before any input
-  }
-  auto run = [&](std::size_t i, float* block, unsigned long frames, int mode) {
-    if (chain[i].option == "--gain") {
-      const float gain =
-          static_cast<float>(std::pow(10.0, chain[i].values[0] / 20.0));
-      DSP_Amp(block, frames * channels, gain);
-      return true;
+// The library run directly, as a host would: every stage over every block
+// of at most 256 frames in chain order, then `tailFrames` frames of silence
+// as input through the whole chain in blocks of 256 frames.
+class DirectChain {
+ public:
+  DirectChain(const std::vector<Step>& chain, int sampleRate, int channels)
+      : chain_(chain), channels_(channels), states_(chain.size()) {
+    DSP_Init(sampleRate);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      const std::string& option = chain[i].option;
+      const std::vector<float>& v = chain[i].values;
+      if (option == "--lowpass") DSP_BW_InitLowpass(states_[i], v[0]);
+      if (option == "--highpass") DSP_BW_InitHighpass(states_[i], v[0]);
+      if (option == "--bandpass") DSP_BW_InitBandpass(states_[i], v[0], v[1]);
+      if (option == "--bandreject") {
+        DSP_BW_InitBandreject(states_[i], v[0], v[1]);
+      }
+      DSP_BW_Reset(states_[i]);
     }
-    return channels == 2 ? DSP_BW_WorkStereo(states[i], block, frames, mode)
-                         : DSP_BW_Work(states[i], block, frames, mode);
-  };
+  }
 
-  std::vector<float> out = in.samples;
-  const unsigned long frames = static_cast<unsigned long>(in.frames());
-  for (unsigned long start = 0; start < frames; start += 256) {
-    const unsigned long n = std::min(256ul, frames - start);
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      run(i, &out[start * channels], n, 3);
-    }
-  }
-  while (tail) {
-    std::vector<float> block(256 * channels, 0.0f);
-    bool input = false;  // has a filter upstream written ring-out?
-    bool anyFilter = false;
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      if (chain[i].option == "--gain") {
-        run(i, block.data(), 256, 3);
-      } else if (run(i, block.data(), 256, input ? 3 : 2)) {
-        input = true;
-        anyFilter = true;
+  // Filters `samples` (a whole number of frames) in place, in blocks.
+  void run(std::vector<float>& samples) {
+    const unsigned long frames = samples.size() / channels_;
+    for (unsigned long start = 0; start < frames; start += 256) {
+      const unsigned long n = std::min(256ul, frames - start);
+      for (std::size_t i = 0; i < chain_.size(); ++i) {
+        float* block = &samples[start * channels_];
+        if (chain_[i].option == "--gain") {
+          const float gain =
+              static_cast<float>(std::pow(10.0, chain_[i].values[0] / 20.0));
+          DSP_Amp(block, n * channels_, gain);
+        } else if (channels_ == 2) {
+          DSP_BW_WorkStereo(states_[i], block, n, 3);
+        } else {
+          DSP_BW_Work(states_[i], block, n, 3);
+        }
       }
     }
-    if (!anyFilter) break;
+  }
+
+  // The next `frames` frames of ring-out: silence as input.
+  std::vector<float> silence(std::size_t frames) {
+    std::vector<float> samples(frames * channels_, 0.0f);
+    run(samples);
+    return samples;
+  }
+
+ private:
+  std::vector<Step> chain_;
+  int channels_;
+  std::vector<CBWState> states_;
+};
+
+std::vector<float> filterDirectly(const Sound& in,
+                                  const std::vector<Step>& chain,
+                                  long tailFrames) {
+  DirectChain direct(chain, in.sampleRate, in.channels);
+  std::vector<float> out = in.samples;
+  direct.run(out);
+  for (long done = 0; done < tailFrames; done += 256) {
+    const std::vector<float> block =
+        direct.silence(std::min(256l, tailFrames - done));
     out.insert(out.end(), block.begin(), block.end());
   }
   return out;
@@ -104,12 +117,20 @@ struct ChainCase {
   int sampleRate;
   long frames;
   std::vector<Step> chain;
-  bool tail;
-  long tailFrames;  // expected ring-out length
 };
 
 std::ostream& operator<<(std::ostream& os, const ChainCase& c) {
   return os << c.name;
+}
+
+Sound noiseInput(int channels, int sampleRate, long frames, int format) {
+  Sound in;
+  in.format = format;
+  in.channels = channels;
+  in.sampleRate = sampleRate;
+  in.samples = noise(static_cast<std::size_t>(frames * channels), 0.7f,
+                     static_cast<unsigned>(frames));
+  return in;
 }
 
 class ChainTest : public ::testing::TestWithParam<ChainCase> {};
@@ -117,14 +138,11 @@ class ChainTest : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(ChainTest, EqualsTheLibraryRunDirectly) {
   const ChainCase& c = GetParam();
   ScratchDir dir;
-  Sound in;
-  in.channels = c.channels;
-  in.sampleRate = c.sampleRate;
-  in.samples = noise(static_cast<std::size_t>(c.frames * c.channels), 0.7f,
-                     static_cast<unsigned>(c.frames));
+  const Sound in = noiseInput(c.channels, c.sampleRate, c.frames,
+                              SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   writeSound(dir / "in.wav", in);
 
-  const ToolResult result = runTool(commandLine(c.chain, c.tail), dir.path());
+  const ToolResult result = runTool(commandLine(c.chain, false), dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"in.wav", "out.wav"}));
@@ -133,14 +151,7 @@ TEST_P(ChainTest, EqualsTheLibraryRunDirectly) {
   EXPECT_EQ(out.format, in.format);
   EXPECT_EQ(out.channels, in.channels);
   EXPECT_EQ(out.sampleRate, in.sampleRate);
-  EXPECT_EQ(out.frames(), c.frames + c.tailFrames);
-  const std::vector<float> expected = filterDirectly(in, c.chain, c.tail);
-  EXPECT_EQ(bits(out.samples), bits(expected));
-  if (c.tailFrames > 0) {
-    // The ring-out is sound, not padding: its first frame is not silent.
-    EXPECT_NE(out.samples[static_cast<std::size_t>(c.frames * c.channels)],
-              0.0f);
-  }
+  EXPECT_EQ(bits(out.samples), bits(filterDirectly(in, c.chain, 0)));
 }
 
 const std::vector<Step> kFourStages{{"--lowpass", {2000}},
@@ -151,50 +162,166 @@ const std::vector<Step> kFourStages{{"--lowpass", {2000}},
 INSTANTIATE_TEST_SUITE_P(
     Chains, ChainTest,
     ::testing::Values(
-        ChainCase{
-            "MonoLowpass", 1, 44100, 1000, {{"--lowpass", {1000}}}, false, 0},
-        ChainCase{"MonoBelowNyquist",
-                  1,
-                  44100,
-                  700,
-                  {{"--lowpass", {22049}}},
-                  false,
-                  0},
-        ChainCase{"StereoFourStages", 2, 48000, 1000, kFourStages, false, 0},
-        // Each filter rings out for one block after the one before it.
-        ChainCase{"StereoFourStagesTail", 2, 48000, 1000, kFourStages, true,
-                  3 * 256},
-        ChainCase{"GainFirst",
-                  2,
-                  48000,
-                  900,
-                  {{"--gain", {6}}, {"--bandpass", {3000, 500}}},
-                  true,
-                  256},
-        ChainCase{"GainLast",
-                  2,
-                  48000,
-                  900,
-                  {{"--bandpass", {3000, 500}}, {"--gain", {6}}},
-                  true,
-                  256},
-        ChainCase{"WholeBlocksTail",
+        ChainCase{"MonoLowpass", 1, 44100, 1000, {{"--lowpass", {1000}}}},
+        ChainCase{"MonoNearNyquist", 1, 44100, 700, {{"--lowpass", {21000}}}},
+        ChainCase{"StereoFourStages", 2, 48000, 1000, kFourStages},
+        ChainCase{"WholeBlocks",
                   1,
                   48000,
                   3 * 256,
-                  {{"--highpass", {300}}, {"--lowpass", {8000}}},
-                  true,
-                  2 * 256},
-        ChainCase{"OneShortBlockTail",
-                  1,
-                  22050,
-                  100,
-                  {{"--bandreject", {1000, 200}}},
-                  true,
-                  256},
-        ChainCase{
-            "GainOnlyHasNoTail", 1, 48000, 300, {{"--gain", {-6}}}, true, 0},
-        ChainCase{"NoStages", 2, 48000, 300, {}, false, 0}),
+                  {{"--highpass", {300}}, {"--lowpass", {8000}}}},
+        ChainCase{"NoStages", 2, 48000, 300, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --tail: silence as input through the whole chain, written in blocks of
+// 256 frames until the output format can no longer resolve what is left.
+struct TailCase {
+  const char* name;
+  int channels;
+  int sampleRate;
+  long frames;
+  std::vector<Step> chain;
+  int format;
+  double floor;  // half a step of the format, or -150 dBFS for floats
+  bool rings;    // whether any ring-out is expected at all
+};
+
+std::ostream& operator<<(std::ostream& os, const TailCase& c) {
+  return os << c.name;
+}
+
+class TailTest : public ::testing::TestWithParam<TailCase> {};
+
+double largest(const std::vector<float>& samples, std::size_t from) {
+  double peak = 0.0;
+  for (std::size_t i = from; i < samples.size(); ++i) {
+    peak = std::max(peak, std::fabs(static_cast<double>(samples[i])));
+  }
+  return peak;
+}
+
+TEST_P(TailTest, RingsOutUntilTheFormatResolvesNothingMore) {
+  const TailCase& c = GetParam();
+  ScratchDir dir;
+  const Sound in = noiseInput(c.channels, c.sampleRate, c.frames, c.format);
+  writeSound(dir / "in.wav", in);
+  // What the tool reads: an integer input is already quantised.
+  const Sound read = readSound(dir / "in.wav");
+
+  const ToolResult result = runTool(commandLine(c.chain, true), dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const Sound out = readSound(dir / "out.wav");
+  ASSERT_GE(out.frames(), c.frames);
+  const long tail = out.frames() - c.frames;
+  EXPECT_EQ(tail % 256, 0) << tail;
+  EXPECT_EQ(tail > 0, c.rings) << tail;
+
+  // The ring-out continues the filtering without a seam: it is exactly the
+  // library's output for the input followed by that much silence.
+  const std::vector<float> expected = filterDirectly(read, c.chain, tail);
+  if ((c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
+    EXPECT_EQ(bits(out.samples), bits(expected));
+  } else {
+    ASSERT_EQ(out.samples.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_NEAR(out.samples[i], expected[i], 2 * c.floor + 1e-9) << i;
+    }
+  }
+  // It stops once nothing the format resolves follows: ten more seconds of
+  // silence through the chain stay below its resolution...
+  DirectChain direct(c.chain, c.sampleRate, c.channels);
+  std::vector<float> replay = read.samples;
+  replay.resize(replay.size() + static_cast<std::size_t>(tail * c.channels));
+  direct.run(replay);
+  const std::vector<float> after =
+      direct.silence(static_cast<std::size_t>(10 * c.sampleRate));
+  EXPECT_LT(largest(after, 0), c.floor);
+  // ...and no sooner: the last two blocks written still held some of it.
+  if (tail > 0) {
+    const std::size_t lastBlocks = static_cast<std::size_t>(
+        (c.frames + tail - std::min(tail, 512l)) * c.channels);
+    EXPECT_GE(largest(expected, lastBlocks), c.floor);
+  }
+}
+
+constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+constexpr int kShortWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kWav24 = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+const double kFloatFloor = std::pow(10.0, -150.0 / 20.0);
+const double kShortFloor = 0.5 / 32768.0;
+const double kFloor24 = 0.5 / 8388608.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, TailTest,
+    ::testing::Values(TailCase{"StereoFourStages", 2, 48000, 1000, kFourStages,
+                               kFloatWav, kFloatFloor, true},
+                      // A narrow notch rings for a long time after the input.
+                      TailCase{"MainsNotch",
+                               1,
+                               48000,
+                               4800,
+                               {{"--bandreject", {50, 10}}},
+                               kFloatWav,
+                               kFloatFloor,
+                               true},
+                      TailCase{"MainsNotchShort",
+                               1,
+                               48000,
+                               4800,
+                               {{"--bandreject", {50, 10}}},
+                               kShortWav,
+                               kShortFloor,
+                               true},
+                      TailCase{
+                          "NarrowBandThenLowpass",
+                          2,
+                          48000,
+                          2000,
+                          {{"--bandpass", {1000, 20}}, {"--lowpass", {8000}}},
+                          kWav24,
+                          kFloor24,
+                          true},
+                      TailCase{"GainFirst",
+                               2,
+                               48000,
+                               900,
+                               {{"--gain", {6}}, {"--bandpass", {3000, 500}}},
+                               kFloatWav,
+                               kFloatFloor,
+                               true},
+                      TailCase{"GainLast",
+                               2,
+                               48000,
+                               900,
+                               {{"--bandpass", {3000, 500}}, {"--gain", {20}}},
+                               kFloatWav,
+                               kFloatFloor,
+                               true},
+                      TailCase{"LowHighpass",
+                               1,
+                               44100,
+                               3 * 256,
+                               {{"--highpass", {20}}},
+                               kShortWav,
+                               kShortFloor,
+                               true},
+                      TailCase{"OneShortBlock",
+                               1,
+                               22050,
+                               100,
+                               {{"--bandreject", {1000, 200}}},
+                               kFloatWav,
+                               kFloatFloor,
+                               true},
+                      TailCase{"GainOnly",
+                               1,
+                               48000,
+                               300,
+                               {{"--gain", {-6}}},
+                               kFloatWav,
+                               kFloatFloor,
+                               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Output, EmptyInputGivesEmptyOutputAndNoTail) {
@@ -266,10 +393,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"SameAsInput", kWav | SF_FORMAT_PCM_24, "out.wav",
                    kWav | SF_FORMAT_PCM_24},
-        FormatCase{"NoExtension", kWav | SF_FORMAT_PCM_24, "out",
-                   kWav | SF_FORMAT_PCM_24},
-        FormatCase{"UnknownExtension", kFlac | SF_FORMAT_PCM_16, "out.xyz",
-                   kFlac | SF_FORMAT_PCM_16},
         FormatCase{"FloatToAiff", kWav | SF_FORMAT_FLOAT, "out.aiff",
                    kAiff | SF_FORMAT_FLOAT},
         FormatCase{"ShortAiffSpelling", kWav | SF_FORMAT_PCM_16, "out.AIF",
@@ -283,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kFlac | SF_FORMAT_PCM_16}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Output, ReplacesAnExistingFileWithUsualPermissions) {
+TEST(Output, ReplacesAnExistingFileKeepingItsPermissions) {
   ScratchDir dir;
   Sound in;
   in.samples = noise(500, 0.5f, 11);
@@ -293,6 +416,7 @@ TEST(Output, ReplacesAnExistingFileWithUsualPermissions) {
   writeSound(dir / "out.wav", earlier);
   ASSERT_EQ(chmod((dir / "out.wav").c_str(), 0600), 0);
 
+  // The replaced file keeps its own permissions, whatever the umask.
   const mode_t previous = umask(022);  // inherited by the tool
   const ToolResult result =
       runTool({"in.wav", "out.wav", "--highpass", "200"}, dir.path());
@@ -302,7 +426,7 @@ TEST(Output, ReplacesAnExistingFileWithUsualPermissions) {
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"in.wav", "out.wav"}));
   struct stat status {};
   ASSERT_EQ(stat((dir / "out.wav").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST(CommandLine, HelpListsEveryOption) {

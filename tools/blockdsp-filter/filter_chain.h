@@ -23,9 +23,12 @@ class FilterChain {
   void process(float* block, unsigned long frames);
 
   // Fills `block` (kBlockFrames frames) with the next stretch of ring-out
-  // once the input has ended. Returns false, leaving nothing to write, when
-  // every filter reports that its tail has ended.
-  bool ringOut(float* block);
+  // once the input has ended, by running silence as input through every
+  // stage, so that it continues the output without a seam. Returns false,
+  // leaving nothing to write, once the chain's output and every filter's
+  // ring-out (its output over the block and the amplitude its history
+  // still holds, times the gains after it) lie below `floor`.
+  bool ringOut(float* block, float floor);
 
  private:
   struct Step {
@@ -34,6 +37,7 @@ class FilterChain {
     float gain;      // linear, gain stages only
   };
   bool work(Step& step, float* block, unsigned long frames, int mode);
+  float peak(const float* block) const;
 
   std::vector<Step> steps_;
   int channels_;

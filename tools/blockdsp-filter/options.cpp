@@ -34,25 +34,11 @@ double parseNumber(const std::string& option, const std::string& text) {
   return value;
 }
 
-std::string hertz(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g Hz", value);
-  return text;
-}
-
-void checkFrequency(const std::string& option, const char* what, double hz,
-                    int sampleRate) {
-  // The library receives the value as a float: check that one.
-  const float value = static_cast<float>(hz);
-  const double nyquist = sampleRate / 2.0;
-  if (!(value > 0.0f && value < nyquist)) {
-    throw ToolError(option + ": " + what + " " + hertz(hz) +
-                    " is not between 0 and " + hertz(nyquist) +
-                    " (half the sample rate)");
-  }
-}
-
 }  // namespace
+
+float linearGain(double decibels) {
+  return static_cast<float>(std::pow(10.0, decibels / 20.0));
+}
 
 Options parseOptions(int argc, const char* const* argv) {
   Options options;
@@ -74,6 +60,11 @@ Options parseOptions(int argc, const char* const* argv) {
       options.tail = true;
       continue;
     }
+    if (arg == "--type") {
+      if (i + 1 >= argc) throw ToolError("--type needs a format name");
+      options.type = argv[++i];
+      continue;
+    }
     if (arg.size() > 1 && arg[0] == '-') {
       const StageOption* option = nullptr;
       for (const StageOption& candidate : kStageOptions) {
@@ -88,8 +79,12 @@ Options parseOptions(int argc, const char* const* argv) {
       Stage stage{option->kind, arg};
       stage.first = parseNumber(arg, argv[++i]);
       if (option->values == 2) stage.second = parseNumber(arg, argv[++i]);
-      if (stage.kind == Stage::Kind::Gain && !std::isfinite(stage.first)) {
-        throw ToolError(arg + ": the gain must be finite");
+      // The library is given the linear factor as a float: it must be a
+      // finite one, or every sample would become infinite.
+      if (stage.kind == Stage::Kind::Gain &&
+          !std::isfinite(linearGain(stage.first))) {
+        throw ToolError(arg + ": the gain must be finite, and at most " +
+                        "770 dB (its linear factor must fit a float)");
       }
       options.stages.push_back(stage);
       continue;
@@ -104,24 +99,6 @@ Options parseOptions(int argc, const char* const* argv) {
   options.input = files[0];
   options.output = files[1];
   return options;
-}
-
-void checkFrequencies(const std::vector<Stage>& stages, int sampleRate) {
-  for (const Stage& stage : stages) {
-    switch (stage.kind) {
-      case Stage::Kind::Lowpass:
-      case Stage::Kind::Highpass:
-        checkFrequency(stage.option, "cutoff", stage.first, sampleRate);
-        break;
-      case Stage::Kind::Bandpass:
-      case Stage::Kind::Bandreject:
-        checkFrequency(stage.option, "centre", stage.first, sampleRate);
-        checkFrequency(stage.option, "bandwidth", stage.second, sampleRate);
-        break;
-      case Stage::Kind::Gain:
-        break;
-    }
-  }
 }
 
 std::string usage() {

@@ -21,15 +21,15 @@ struct Options {
   std::string output;
   std::vector<Stage> stages;
   bool tail = false;  // append the filters' ring-out after the input
+  std::string type;   // --type: the output's format by name, else ""
 };
 
 // Parses argv; throws ToolError naming the offending argument. Frequencies
 // are checked against the sample rate later, once the input is open.
 Options parseOptions(int argc, const char* const* argv);
 
-// Throws ToolError unless every frequency and bandwidth lies strictly
-// between 0 and half the sample rate, as the library's designs require.
-void checkFrequencies(const std::vector<Stage>& stages, int sampleRate);
+// The linear factor the library is given for a gain of `decibels`.
+float linearGain(double decibels);
 
 // The text printed by --help.
 std::string usage();

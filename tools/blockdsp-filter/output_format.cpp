@@ -1,85 +1,93 @@
 #include "output_format.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cmath>
 #include <string>
 
+#include "format_names.h"
 #include "tool_error.h"
 
 namespace {
 
-std::string lowercaseExtension(const std::string& path) {
+// Bits of the integers an encoding stores, or 0 for float and compressed
+// encodings. Companded and ADPCM encodings decode to 16 bits.
+int integerBits(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_DPCM_8:
+      return 8;
+    case SF_FORMAT_DWVW_12:
+      return 12;
+    case SF_FORMAT_ALAC_20:
+      return 20;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_ALAC_24:
+      return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32:
+      return 32;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III:
+#ifdef BLOCKDSP_FILTER_HAVE_OPUS
+    case SF_FORMAT_OPUS:
+#endif
+      return 0;
+    default:
+      return 16;
+  }
+}
+
+}  // namespace
+
+std::string extensionOf(const std::string& path) {
   const std::string::size_type slash = path.find_last_of('/');
   const std::string name =
       slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string::size_type dot = name.find_last_of('.');
   if (dot == std::string::npos || dot == 0) return "";
-  std::string extension = name.substr(dot + 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return extension;
+  return name.substr(dot + 1);
 }
 
-// Common spellings libsndfile's own table lists under another name.
-std::string canonicalExtension(const std::string& extension) {
-  if (extension == "aif" || extension == "aifc") return "aiff";
-  if (extension == "ogg" || extension == "opus") return "oga";
-  if (extension == "snd") return "au";
-  if (extension == "wave") return "wav";
-  return extension;
-}
-
-// The major format libsndfile lists for an extension, or 0.
-int majorFormatFor(const std::string& extension) {
-  int count = 0;
-  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-  for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO info{};
-    info.format = i;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
-    if (info.extension != nullptr && extension == info.extension) {
-      return info.format & SF_FORMAT_TYPEMASK;
-    }
+int outputFormat(const std::string& name, bool inputByDefault,
+                 const std::string& output, const SF_INFO& input) {
+  const std::string known =
+      "; libsndfile writes " +
+      writableFormatNames(input.channels, input.samplerate) +
+      " (name one with --type)";
+  if (name.empty()) {
+    if (inputByDefault) return input.format;
+    throw ToolError("cannot tell the format of '" + output +
+                    "': it has no extension" + known);
   }
-  return 0;
-}
-
-bool writable(int format, const SF_INFO& input) {
-  SF_INFO info{};
-  info.format = format;
-  info.channels = input.channels;
-  info.samplerate = input.samplerate;
-  return sf_format_check(&info) != 0;
-}
-
-}  // namespace
-
-int outputFormat(const std::string& path, const SF_INFO& input) {
-  const int major =
-      majorFormatFor(canonicalExtension(lowercaseExtension(path)));
-  if (major == 0 || major == (input.format & SF_FORMAT_TYPEMASK)) {
+  NamedFormat format;
+  if (!formatForName(name, format)) {
+    throw ToolError("cannot write '" + output + "': '" + name +
+                    "' names no format libsndfile writes" + known);
+  }
+  if (format.subtype == 0 &&
+      format.major == (input.format & SF_FORMAT_TYPEMASK)) {
     return input.format;
   }
-  // The input's encoding first, then the most precise linear ones, then
-  // the compressed encodings of formats that have nothing else.
-  const int preferred[] = {input.format & SF_FORMAT_SUBMASK,
-                           SF_FORMAT_FLOAT,
-                           SF_FORMAT_PCM_24,
-                           SF_FORMAT_PCM_16,
-                           SF_FORMAT_VORBIS,
-                           SF_FORMAT_OPUS};
-  for (int subtype : preferred) {
-    if (writable(major | subtype, input)) return major | subtype;
+  const int full = writableFormat(format, input.format & SF_FORMAT_SUBMASK,
+                                  input.channels, input.samplerate);
+  if (full == 0) {
+    throw ToolError("cannot write '" + output + "': libsndfile's '" + name +
+                    "' takes no " + std::to_string(input.channels) +
+                    "-channel audio at " + std::to_string(input.samplerate) +
+                    " Hz" + known);
   }
-  int count = 0;
-  sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
-  for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO info{};
-    info.format = i;
-    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &info, sizeof info);
-    if (writable(major | info.format, input)) return major | info.format;
-  }
-  throw ToolError("cannot write '" + path + "': its format takes no " +
-                  std::to_string(input.channels) + "-channel audio at " +
-                  std::to_string(input.samplerate) + " Hz");
+  return full;
 }
+
+float resolutionOf(int format) {
+  const int bits = integerBits(format);
+  if (bits == 0) return static_cast<float>(std::pow(10.0, -150.0 / 20.0));
+  return static_cast<float>(std::ldexp(0.5, 1 - bits));
+}
+
+bool clipsAtFullScale(int format) { return integerBits(format) != 0; }
