@@ -31,6 +31,8 @@
 #include "buffers/vector_avx.h"
 #elif defined(__SSE2__)
 #include "buffers/vector_sse2.h"
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#include "buffers/vector_neon.h"
 #else
 #include "buffers/vector_portable.h"
 #endif
