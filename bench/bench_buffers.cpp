@@ -1,5 +1,6 @@
 // The buffer and mixing functions against the literal loop, VOLK's matching
-// kernel, memcpy/memset moving as many bytes, and the L1 bound of the core.
+// kernel, memcpy/memset moving as many bytes, and the measured L1 bound of
+// the core.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "blockdsp.h"
 #include "harness.h"
+#include "l1_probes.h"
 #include "limits.h"
 #include "plain_loops.h"
 #include "registry.h"
@@ -159,13 +161,14 @@ Peer bandwidthPeer(const BufferFunction& f, long units) {
               ourBytes / (8.0 * samples)};
 }
 
-// The core's L1 bound: two memory operations of `vectorBytes` per cycle, at
-// most one of them a store. Measured as that many cycles of a dependent
+// The core's L1 bound: the cycles the function's loads and stores take at
+// the rate this core's best-case probe of the same pattern reaches with its
+// widest vectors (l1_probes.h). Measured as that many cycles of a dependent
 // chain of one-cycle adds, so it follows the clock.
-Peer l1Peer(const BufferFunction& f, long units, int vectorBytes) {
-  const double loads = double(f.loadBytes) * units / vectorBytes;
-  const double stores = double(f.storeBytes) * units / vectorBytes;
-  const double cycles = std::max((loads + stores) / 2.0, stores);
+Peer l1Peer(const BufferFunction& f, long units) {
+  const double bytes = double(f.loadBytes + f.storeBytes) * units;
+  const double cycles =
+      bytes / l1_probes::bytesPerCycle(f.loadBytes, f.storeBytes);
   constexpr long kSpin = 4;  // 400 cycles per call of the peer
   return Peer{"L1", [](long reps) { limits::spinCycles(kSpin * reps); },
               cycles / (100.0 * kSpin)};
@@ -173,7 +176,7 @@ Peer l1Peer(const BufferFunction& f, long units, int vectorBytes) {
 
 }  // namespace
 
-void registerBufferBenchmarks(int vectorBytes) {
+void registerBufferBenchmarks() {
 #ifndef BLOCKDSP_BENCH_HAVE_VOLK
   bench::note("VOLK not found at build time (libvolk2-dev): skipped");
 #endif
@@ -192,7 +195,7 @@ void registerBufferBenchmarks(int vectorBytes) {
             Peer{"volk", opKernel(f.volk, n, f.dstPerUnit, f.srcPerUnit)});
       }
       bench::registerPair(f.name, n, n, ours(), bandwidthPeer(f, n));
-      bench::registerPair(f.name, n, n, ours(), l1Peer(f, n, vectorBytes));
+      bench::registerPair(f.name, n, n, ours(), l1Peer(f, n));
     }
   }
 }

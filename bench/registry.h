@@ -3,8 +3,6 @@
 #define BLOCKDSP_BENCH_REGISTRY_H
 
 void registerFilterBenchmarks();
-// vectorBytes: the width of the loaded library's memory operations, for the
-// L1 bound.
-void registerBufferBenchmarks(int vectorBytes);
+void registerBufferBenchmarks();
 
 #endif
