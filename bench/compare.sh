@@ -3,6 +3,8 @@
 # processing function and block size, our time per frame (filters, mixing)
 # or sample (buffer operations) and, for each peer, its time and the ratio
 # ours/peer (below 1: ours is faster), each the median of paired rounds.
+# Above the table: the CPU model, the core clock from both chains, and the
+# vector width and rates of the probes that set the L1 bound.
 #
 # usage: bench/compare.sh [--baseline] [--smoke] [benchmark options...]
 #   --baseline  measure the portable copy even where the loader would pick
@@ -50,6 +52,8 @@ lib=$(sed -n 's/^blockdsp: //p' "$err" | head -n1)
 echo "machine: $(cpu_model), $(nproc) CPUs"
 echo "library: ${lib#"$PWD/"}"
 sed -n 's/^volk_machine: /VOLK dispatch: /p' "$err"
+sed -n 's/^clock: /clock: /p' "$err"
+sed -n 's/^l1_probes: /L1 bound measured with /p' "$err"
 [ -n "${cpu:-}" ] && echo "pinned to CPU $cpu"
 echo "cells: peer ns per unit (ours/peer); unit: frame for BW_* and AddM2S/AddS2S, else sample"
 awk -F, '
