@@ -24,6 +24,9 @@ inline Vec load(const float* p) { return vld1q_f32(p); }
 inline void store(float* p, Vec v) { vst1q_f32(p, v); }
 inline Vec add(Vec a, Vec b) { return vaddq_f32(a, b); }
 inline Vec mul(Vec a, Vec b) { return vmulq_f32(a, b); }
+// AArch64 cores issue vector adds and multiply-adds on the same pipes: a
+// fused form would free nothing.
+inline Vec accumulate(Vec d, Vec x) { return vaddq_f32(d, x); }
 inline Vec splat(float x) { return vdupq_n_f32(x); }
 inline Vec zeros() { return vdupq_n_f32(0.0f); }
 
@@ -31,6 +34,12 @@ inline Vec zeros() { return vdupq_n_f32(0.0f); }
 inline void doubled(Vec s, Vec& first, Vec& second) {
   first = vzip1q_f32(s, s);
   second = vzip2q_f32(s, s);
+}
+
+// The gains that go with doubled()'s vectors: l r l r in both.
+inline void panGains(float left, float right, Vec& first, Vec& second) {
+  first = vzip1q_f32(vdupq_n_f32(left), vdupq_n_f32(right));
+  second = first;
 }
 
 // a0 b0 a1 b1 and a2 b2 a3 b3.
