@@ -1,6 +1,17 @@
 """NumPy access to libblockdsp for prototyping.
 
-The library's functions wrapped over float32 arrays, processed in place:
+Filtering a signal of any length, mono (1-D) or stereo (shape (n, 2)):
+
+    import blockdsp
+
+    y = blockdsp.filter(x, "lowpass", 1000.0, rate=48000)
+
+    highpass = blockdsp.Filter("highpass", 80.0, rate=48000)
+    for part in parts:                  # a stream, in pieces of any size
+        out = highpass.process(part)
+    ring = highpass.tail()              # the ring-out after the last piece
+
+The library's functions, each wrapped over float32 arrays in place:
 
     import numpy as np
     import blockdsp
@@ -34,11 +45,12 @@ from .functions import (
     init,
     zero,
 )
+from .filtering import Filter, filter
 from .library import library_path
 from .state import CBWState, Channel
 
 __all__ = [
-    "INPUT", "OUTPUT", "CBWState", "Channel", "library_path",
+    "Filter", "filter", "INPUT", "OUTPUT", "CBWState", "Channel", "library_path",
     "init", "bw_reset", "bw_init_lowpass", "bw_init_highpass",
     "bw_init_bandpass", "bw_init_bandreject", "bw_work", "bw_work_stereo",
     "zero", "copy", "add", "amp", "add_m2s", "add_s2s",

@@ -2,15 +2,21 @@
 
 Every array is checked before the library sees it: a float32 ndarray in
 native byte order, C-contiguous, writeable when it is written, and long
-enough for the count. Anything else raises ValueError, since the library
-itself checks nothing. Counts default to what the arrays hold.
+enough for the count; the filter functions also take only the shapes of
+their channel count. Rates and designs are checked too: a design the
+library would store as an unstable or inaccurate filter is refused (see
+blockdsp.design). Anything else raises ValueError, since the library itself
+checks nothing. Counts default to what the arrays hold, and a count of 0
+does nothing, as in the library.
 """
 
 import ctypes
 
 import numpy as np
 
+from . import design
 from . import library as lib
+from . import shapes
 from .state import CBWState
 
 # Filter mode bits: the buffer holds input; the output overwrites it.
@@ -103,13 +109,9 @@ def _float(name, value):
 # ---- Setting ---------------------------------------------------------------
 
 def init(sample_rate):
-    """Sets the sample rate in hertz that the design functions read."""
-    if isinstance(sample_rate, bool) or \
-            not isinstance(sample_rate, (int, np.integer)) or \
-            not -2**31 <= sample_rate < 2**31:
-        raise ValueError("sample_rate must be a 32-bit integer, not %r"
-                         % (sample_rate,))
-    lib.DSP_Init(int(sample_rate))
+    """Sets the sample rate in hertz that the design functions read: an
+    integer from 1 to 2**31 - 1."""
+    design.set_library_rate(design.check_rate(sample_rate))
 
 
 # ---- Filter state and design ----------------------------------------------
@@ -120,30 +122,62 @@ def bw_reset(state):
     lib.DSP_BW_Reset(state)
 
 
-def bw_init_lowpass(state, cutoff):
-    """Designs a Butterworth lowpass with its -3 dB point at cutoff Hz."""
+def _design(state, kind, frequency, bandwidth=None):
+    """Checks the design at the rate set by init(), then makes it."""
     _check_state(state)
-    lib.DSP_BW_InitLowpass(state, _float("cutoff", cutoff))
+    rate = design.library_rate()
+    if rate <= 0:
+        raise ValueError("no sample rate: call blockdsp.init(rate) before "
+                         "designing a filter")
+    frequency = design.number("centre" if bandwidth is not None
+                              else "cutoff", frequency)
+    if bandwidth is not None:
+        bandwidth = design.number("bandwidth", bandwidth)
+    design.check_design(kind, frequency, bandwidth, rate)
+    if bandwidth is None:
+        getattr(lib, _DESIGNERS[kind])(state, frequency)
+    else:
+        getattr(lib, _DESIGNERS[kind])(state, frequency, bandwidth)
+
+
+_DESIGNERS = {
+    "lowpass": "DSP_BW_InitLowpass",
+    "highpass": "DSP_BW_InitHighpass",
+    "bandpass": "DSP_BW_InitBandpass",
+    "bandreject": "DSP_BW_InitBandreject",
+}
+
+
+def bw_init_lowpass(state, cutoff):
+    """Designs a Butterworth lowpass with its -3 dB point at cutoff Hz.
+
+    Raises ValueError for a cutoff outside (0, rate/2) or one the library
+    would store as an unstable or inaccurate filter at this rate."""
+    _design(state, "lowpass", cutoff)
 
 
 def bw_init_highpass(state, cutoff):
-    """Designs a Butterworth highpass with its -3 dB point at cutoff Hz."""
-    _check_state(state)
-    lib.DSP_BW_InitHighpass(state, _float("cutoff", cutoff))
+    """Designs a Butterworth highpass with its -3 dB point at cutoff Hz.
+
+    Raises ValueError for a cutoff outside (0, rate/2) or one the library
+    would store as an unstable or inaccurate filter at this rate."""
+    _design(state, "highpass", cutoff)
 
 
 def bw_init_bandpass(state, centre, bandwidth):
-    """Designs a bandpass around centre Hz, bandwidth Hz wide."""
-    _check_state(state)
-    lib.DSP_BW_InitBandpass(state, _float("centre", centre),
-                            _float("bandwidth", bandwidth))
+    """Designs a bandpass around centre Hz, bandwidth Hz wide.
+
+    Raises ValueError unless the band lies inside (0, rate/2) and the
+    library stores a stable, accurate filter for it at this rate."""
+    _design(state, "bandpass", centre, bandwidth)
 
 
 def bw_init_bandreject(state, centre, bandwidth):
-    """Designs a band-reject (notch) at centre Hz, bandwidth Hz wide."""
-    _check_state(state)
-    lib.DSP_BW_InitBandreject(state, _float("centre", centre),
-                              _float("bandwidth", bandwidth))
+    """Designs a band-reject (notch) at centre Hz, bandwidth Hz wide.
+
+    Raises ValueError unless the band lies inside (0, rate/2) and the
+    library stores a stable, accurate filter for it at this rate."""
+    _design(state, "bandreject", centre, bandwidth)
 
 
 # ---- Filter processing ------------------------------------------------------
@@ -160,24 +194,43 @@ def _work(entry, state, buffer, mode, frames, per_frame):
             raise ValueError("mode %d needs a buffer" % mode)
         if frames is None:
             raise ValueError("frames is needed when there is no buffer")
-        return bool(entry(state, None, _check_count("frames", frames, 1),
-                          mode))
+        return bool(entry(state, None, _check_count("frames", frames), mode))
     _check_array("buffer", buffer, writeable=bool(mode & OUTPUT)
                  and uses_buffer)
-    frames = _frames(buffer, frames, per_frame, minimum=1)
+    (shapes.check_stereo if per_frame == 2 else shapes.check_mono)(
+        "buffer", buffer)
+    frames = _frames(buffer, frames, per_frame)
     if uses_buffer:
         _check_length("buffer", buffer, per_frame * frames, "frames")
     return bool(entry(state, _pointer(buffer), frames, mode))
 
 
 def bw_work(state, buffer, mode=INPUT | OUTPUT, frames=None):
-    """Filters mono samples in place; False once the tail has ended."""
+    """Filters `frames` (default: all) mono samples of the 1-D float32
+    array `buffer` in place; False once the tail has ended.
+
+    A call of 0 frames touches no sample; with input it restarts the tail
+    count, as every call with input does. A call with input of more than
+    256 frames filters all of them but ends with the tail counted as over
+    and the history cleared: the next call starts from silence, and the
+    ring-out of this input is lost. For continuous filtering pass at most
+    256 frames per call, or use blockdsp.Filter, which does.
+    """
     return _work(lib.DSP_BW_Work, state, buffer, mode, frames, 1)
 
 
 def bw_work_stereo(state, buffer, mode=INPUT | OUTPUT, frames=None):
-    """Filters interleaved stereo frames in place; False once the tail has
-    ended."""
+    """Filters `frames` (default: all) stereo frames in place: `buffer` is
+    a float32 array of shape (n, 2), or 1-D with the channels interleaved;
+    False once the tail has ended.
+
+    A call of 0 frames touches no sample; with input it restarts the tail
+    count, as every call with input does. A call with input of more than
+    256 frames filters all of them but ends with the tail counted as over
+    and the history cleared: the next call starts from silence, and the
+    ring-out of this input is lost. For continuous filtering pass at most
+    256 frames per call, or use blockdsp.Filter, which does.
+    """
     return _work(lib.DSP_BW_WorkStereo, state, buffer, mode, frames, 2)
 
 

@@ -194,8 +194,6 @@ def _refusals():
          lambda: blockdsp.add_m2s(good, np.zeros(4, F32), 1, 2, 3),
          "at most two"),
         ("gain not a number", lambda: blockdsp.amp(good, "loud"), "number"),
-        ("no frames",
-         lambda: blockdsp.bw_work(state, np.zeros(0, F32)), "between 1"),
         ("work too long",
          lambda: blockdsp.bw_work(state, good, frames=9), "fewer than"),
         ("stereo too long",

@@ -1,0 +1,200 @@
+"""Which designs are refused: bad values, and designs whose stored float
+coefficients are unstable or miss the intended gain by more than 0.5 dB,
+the rule checked against an independent model built on SciPy."""
+
+import re
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+import scipy.signal
+
+import blockdsp
+from blockdsp import design as rule
+
+# (name, Filter arguments, message)
+BAD = [
+    ("above half the rate", ("lowpass", 30000.0), r"between 0 and 24000 Hz"),
+    ("half the rate", ("highpass", 24000.0), r"between 0 and 24000 Hz"),
+    ("zero", ("lowpass", 0.0), r"between 0 and 24000 Hz"),
+    ("negative", ("highpass", -100.0), r"between 0 and 24000 Hz"),
+    ("nan", ("lowpass", float("nan")), "finite"),
+    ("inf", ("lowpass", float("inf")), "finite"),
+    ("beyond float", ("lowpass", 1e39), "finite"),
+    ("rate 0", ("lowpass", 100.0, None, 0), "from 1 to 2147483647"),
+    ("rate negative", ("lowpass", 100.0, None, -48000), "from 1 to"),
+    ("rate fraction", ("lowpass", 100.0, None, 44100.5), "integer"),
+    ("rate too big", ("lowpass", 100.0, None, 2**31), "from 1 to"),
+    ("no bandwidth", ("bandpass", 1000.0), "needs a bandwidth"),
+    ("bandwidth on lowpass", ("lowpass", 1000.0, 10.0), "no bandwidth"),
+    ("bandwidth nan", ("bandreject", 1000.0, float("nan")), "bandwidth"),
+    ("bandwidth 0", ("bandpass", 1000.0, 0.0), "bandwidth"),
+    ("band below 0", ("bandpass", 10.0, 30.0),
+     r"from -5 Hz to 25 Hz .* below 20 Hz"),
+    ("band above half", ("bandreject", 23000.0, 4000.0),
+     r"to 25000 Hz .* below 2000 Hz"),
+    ("unknown kind", ("notch", 1000.0), "one of 'lowpass'"),
+    ("text", ("lowpass", "loud"), "number"),
+    ("channels", ("lowpass", 1000.0, None, 48000, 3), "1 or 2"),
+]
+
+
+@pytest.mark.parametrize("name, args, message", BAD, ids=[b[0] for b in BAD])
+def test_bad_values_are_refused_naming_the_valid_range(name, args, message):
+    with pytest.raises(ValueError, match=message):
+        blockdsp.Filter(*args)
+
+
+def lowest_named(message):
+    return float(re.search(r"works at \d+ Hz.* is ([0-9.e+-]+) Hz",
+                           message).group(1))
+
+
+# Designs whose float coefficients are unusable: (kind, frequency,
+# bandwidth, rate, fault).
+UNUSABLE = [
+    ("highpass", 1.0, None, 96000, rule.UNSTABLE),
+    ("highpass", 1.0, None, 48000, rule.UNSTABLE),
+    ("highpass", 2.0, None, 96000, rule.UNSTABLE),
+    ("highpass", 5.0, None, 192000, rule.UNSTABLE),
+    ("lowpass", 0.5, None, 48000, rule.UNSTABLE),
+    ("bandpass", 1000.0, 1e-4, 48000, rule.UNSTABLE),  # b2 == 1.0: on it
+    ("lowpass", 2.6, None, 48000, rule.INACCURATE),
+    ("bandpass", 100.0, 0.05, 48000, rule.INACCURATE),
+    ("bandreject", 50.0, 0.02, 48000, rule.INACCURATE),
+]
+
+
+@pytest.mark.parametrize("kind, frequency, bandwidth, rate, fault", UNUSABLE)
+def test_unusable_designs_name_the_lowest_frequency_that_works(
+        kind, frequency, bandwidth, rate, fault):
+    assert rule.judge(kind, frequency, bandwidth, rate) == fault
+    with pytest.raises(ValueError, match="unusable at %d Hz" % rate) as error:
+        blockdsp.Filter(kind, frequency, bandwidth, rate=rate)
+    message = str(error.value)
+    if "no centre works" in message:
+        assert kind in rule.BAND_KINDS
+        return
+    lowest = lowest_named(message)
+    # The named frequency works, the grid step below it does not, and the
+    # filter the message suggests can be made.
+    points = rule.grid(rate)
+    index = min(range(len(points)),
+                key=lambda i: abs(points[i] - lowest))
+    assert rule.judge(kind, points[index], bandwidth, rate) == rule.USABLE
+    assert rule.judge(kind, points[index - 1], bandwidth, rate) != rule.USABLE
+    blockdsp.Filter(kind, points[index], bandwidth, rate=rate)
+
+
+def test_lowest_cutoff_scales_with_the_rate():
+    lowest = {rate: rule.lowest_usable("highpass", None, rate)
+              for rate in (48000, 96000)}
+    # 1/96 octave grid: doubling the rate moves it by 96 steps.
+    assert lowest[96000] / lowest[48000] == pytest.approx(2.0, rel=1e-9)
+    assert 1.0 < lowest[48000] < 5.0
+
+
+def test_thin_functions_refuse_the_same():
+    state = blockdsp.CBWState()
+    for rate in (0, -48000):
+        with pytest.raises(ValueError, match="from 1 to"):
+            blockdsp.init(rate)
+    blockdsp.init(48000)
+    with pytest.raises(ValueError, match="between 0 and 24000 Hz"):
+        blockdsp.bw_init_lowpass(state, 30000.0)
+    with pytest.raises(ValueError, match="unusable at 48000 Hz"):
+        blockdsp.bw_init_highpass(state, 1.0)
+    with pytest.raises(ValueError, match="band from"):
+        blockdsp.bw_init_bandreject(state, 100.0, 400.0)
+    assert state.coefficients() == (0.0,) * 5  # nothing designed
+    blockdsp.bw_init_bandpass(state, 1000.0, 100.0)
+    assert state.a0 > 0
+
+
+def test_a_design_at_another_rate_keeps_the_rate_set_by_init():
+    blockdsp.init(44100)
+    blockdsp.Filter("lowpass", 20000.0, rate=96000)
+    state = blockdsp.CBWState()
+    blockdsp.bw_init_lowpass(state, 1000.0)
+    b, a = scipy.signal.butter(2, 1000.0 / 22050.0)
+    assert state.a0 == pytest.approx(b[0], rel=1e-6)
+
+
+def test_designing_before_init_is_refused():
+    code = ("import blockdsp\n"
+            "try:\n"
+            "    blockdsp.bw_init_lowpass(blockdsp.CBWState(), 1000.0)\n"
+            "except ValueError as e:\n"
+            "    print(e)\n")
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True,
+                         text=True, check=True).stdout
+    assert "blockdsp.init(rate)" in out
+
+
+# ---- The rule against an independent model --------------------------------
+
+def model_verdict(kind, frequency, bandwidth, rate, tolerance):
+    """Stability from the roots of the stored denominator; the double
+    design from SciPy (lowpass, highpass) or from the ideal response the
+    band designs are built to have; gains by scipy.signal.freqz. Returns
+    the verdict and how far the error is from the tolerance."""
+    stored = rule.stored_coefficients(kind, np.float32(frequency),
+                                      np.float32(bandwidth or 0), rate)
+    a0, a1, a2, b1, b2 = (float(c) for c in stored)
+    radius = np.max(np.abs(np.roots([1.0, b1, b2])))
+    if abs(radius - 1.0) < 1e-9:
+        return rule.UNSTABLE, 0.0  # on the circle to within rounding
+    if radius > 1.0:
+        return rule.UNSTABLE, np.inf
+    points = [frequency] if kind != "bandreject" else \
+        [frequency - bandwidth / 2, frequency + bandwidth / 2]
+    _, h = scipy.signal.freqz([a0, a1, a2], [1.0, b1, b2], worN=points,
+                              fs=rate)
+    if kind in ("lowpass", "highpass"):
+        b, a = scipy.signal.butter(2, frequency, btype=kind, fs=rate)
+        _, ideal = scipy.signal.freqz(b, a, worN=points, fs=rate)
+    elif kind == "bandpass":
+        ideal = np.ones(1)  # unity at the centre
+    else:  # the notch's edges, from its bilinear prototype
+        w = 2 * np.pi * np.array(points) / rate
+        w0, half = 2 * np.pi * frequency / rate, np.pi * bandwidth / rate
+        num = np.cos(w) - np.cos(w0)
+        ideal = num / np.sqrt(num ** 2 + (np.tan(half) * np.sin(w)) ** 2)
+    with np.errstate(divide="ignore"):
+        error = np.abs(20 * np.log10(np.abs(h) / np.abs(ideal)))
+    worst = np.max(error) if np.all(np.isfinite(error)) else np.inf
+    verdict = rule.USABLE if worst <= tolerance else rule.INACCURATE
+    return verdict, abs(worst - tolerance)
+
+
+def random_designs(count, seed):
+    rng = np.random.default_rng(seed)
+    for _ in range(count):
+        kind = rule.KINDS[rng.integers(4)]
+        rate = int(rng.choice([8000, 44100, 48000, 96000, 192000]))
+        bandwidth = None
+        if kind in rule.BAND_KINDS:
+            frequency = float(np.exp(rng.uniform(np.log(0.01), np.log(rate / 2))))
+            bandwidth = float(frequency * np.exp(rng.uniform(np.log(1e-5), 0)))
+            if not rule.in_range(kind, frequency, bandwidth, rate):
+                continue
+        else:
+            frequency = float(np.exp(rng.uniform(np.log(1e-3),
+                                                 np.log(rate / 2))))
+        yield kind, frequency, bandwidth, rate
+
+
+def test_rule_agrees_with_the_independent_model():
+    seen = {rule.USABLE: 0, rule.UNSTABLE: 0, rule.INACCURATE: 0}
+    for kind, frequency, bandwidth, rate in random_designs(3000, 21):
+        for tolerance in (0.1, 0.5, 1.0):
+            expected, margin = model_verdict(kind, frequency, bandwidth,
+                                             rate, tolerance)
+            if margin < 1e-6:
+                continue  # a tie within rounding
+            got = rule.judge(kind, frequency, bandwidth, rate, tolerance)
+            assert got == expected, (kind, frequency, bandwidth, rate,
+                                     tolerance)
+            seen[got] += 1
+    assert min(seen.values()) > 100, seen
