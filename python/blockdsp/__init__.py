@@ -50,7 +50,8 @@ from .library import library_path
 from .state import CBWState, Channel
 
 __all__ = [
-    "Filter", "filter", "INPUT", "OUTPUT", "CBWState", "Channel", "library_path",
+    "Filter", "filter",
+    "INPUT", "OUTPUT", "CBWState", "Channel", "library_path",
     "init", "bw_reset", "bw_init_lowpass", "bw_init_highpass",
     "bw_init_bandpass", "bw_init_bandreject", "bw_work", "bw_work_stereo",
     "zero", "copy", "add", "amp", "add_m2s", "add_s2s",

@@ -232,21 +232,28 @@ def grid(rate):
         step += 1
 
 
-def lowest_usable(kind, bandwidth, rate, tolerance_db=TOLERANCE_DB):
-    """The smallest grid point from which every grid point up to rate/4 is
-    usable (above rate/4: the first usable one), or None when there is
-    none."""
+def lowest_on_grid(passes, rate):
+    """The smallest grid point g from which every grid point up to rate/4
+    satisfies passes(g) (above rate/4: the first that does), or None."""
     lowest = None
     quarter = rate / 4.0
     for g in grid(rate):
-        usable = judge(kind, g, bandwidth, rate, tolerance_db) == USABLE
-        if usable and lowest is None:
+        ok = passes(g)
+        if ok and lowest is None:
             lowest = g
-        if not usable and g <= quarter:
+        if not ok and g <= quarter:
             lowest = None
         if g > quarter and lowest is not None:
             break
     return lowest
+
+
+def lowest_usable(kind, bandwidth, rate, tolerance_db=TOLERANCE_DB):
+    """The lowest frequency that works at this rate (with this bandwidth
+    for the band filters): lowest_on_grid of judge() == USABLE."""
+    return lowest_on_grid(
+        lambda g: judge(kind, g, bandwidth, rate, tolerance_db) == USABLE,
+        rate)
 
 
 def hertz(value):

@@ -175,7 +175,8 @@ def random_designs(count, seed):
         rate = int(rng.choice([8000, 44100, 48000, 96000, 192000]))
         bandwidth = None
         if kind in rule.BAND_KINDS:
-            frequency = float(np.exp(rng.uniform(np.log(0.01), np.log(rate / 2))))
+            frequency = float(np.exp(rng.uniform(np.log(0.01),
+                                                 np.log(rate / 2))))
             bandwidth = float(frequency * np.exp(rng.uniform(np.log(1e-5), 0)))
             if not rule.in_range(kind, frequency, bandwidth, rate):
                 continue

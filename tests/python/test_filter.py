@@ -95,7 +95,7 @@ def test_any_split_is_a_loop_of_256_frame_calls_and_follows_lfilter(
     assert relative_db(y, reference) < -100.0
 
 
-# ---- The ring-out -------------------------------------------------------------
+# ---- The ring-out ----------------------------------------------------------
 
 # (kind, frequency, bandwidth, rate, channels): among them a 3 Hz highpass,
 # whose ring-out swings so slowly that a whole 256-frame block can lie
@@ -163,7 +163,7 @@ def test_tail_of_a_filter_without_input_is_empty(channels, shape):
     assert f.tail().shape == shape
 
 
-# ---- The one-call form ----------------------------------------------------------
+# ---- The one-call form -----------------------------------------------------
 
 @pytest.mark.parametrize("kind, frequency, bandwidth, rate, channels",
                          RINGING[:3])
@@ -179,7 +179,7 @@ def test_filter_is_a_fresh_filter_over_the_signal_and_its_tail(
     assert np.array_equal(bits(y), bits(np.concatenate([expected, ring])))
 
 
-# ---- Shapes ---------------------------------------------------------------------
+# ---- Shapes -----------------------------------------------------------------
 
 def test_stereo_is_two_mono_filters_in_every_layout():
     x = signal(1000, 2, 14)
@@ -249,7 +249,7 @@ def test_thin_stereo_takes_frames_in_rows_as_interleaved():
     assert np.array_equal(bits(rows.ravel()), bits(flat))
 
 
-# ---- Empty signals -------------------------------------------------------------
+# ---- Empty signals ----------------------------------------------------------
 
 @pytest.mark.parametrize("shape, channels", [((0,), None), ((0, 2), None),
                                              ((0,), 2), ((0,), 1)])
