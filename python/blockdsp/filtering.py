@@ -150,19 +150,21 @@ class Filter:
         self._run(samples, channels)
         return samples
 
-    def _ringing(self, channels):
-        for ch in self._state.hist[:channels]:
-            if ch.x1 != 0.0 or ch.x2 != 0.0:
-                return True
-            b1, b2 = self._state.b1, self._state.b2
-            if not ring_bound(b1, b2, ch.y1, ch.y2) < TAIL_FLOOR:
-                return True
-        return False
+    def _rings_on(self, block, channels):
+        """Whether `block`, just run, or anything the filter can still put
+        out after it reaches the tail's floor."""
+        if block.size and not np.max(np.abs(block)) < TAIL_FLOOR:
+            return True
+        b1, b2 = self._state.b1, self._state.b2
+        return any(not ring_bound(b1, b2, ch.y1, ch.y2) < TAIL_FLOOR
+                   for ch in self._state.hist[:channels])
 
     def tail(self):
-        """The ring-out after the signal so far: silence fed through the
-        filter in 256-frame calls until nothing it can still put out
-        reaches -150 dBFS, or 60 s of frames.
+        """The ring-out after the signal so far: silence fed on through the
+        filter in 256-frame calls, up to the first block after which
+        neither that block nor anything the filter can still put out
+        reaches -150 dBFS (that block is not kept, and the filter is left
+        as before it), or 60 s of frames.
 
         Mono gives a 1-D array, stereo shape (n, 2). A filter that has had
         no input, or has rung out already, gives an empty one."""
@@ -170,10 +172,16 @@ class Filter:
         cap = TAIL_SECONDS * self.rate
         blocks = []
         frames = 0
-        while frames < cap and self._ringing(channels):
+        while frames < cap:
+            before = CBWState.from_buffer_copy(self._state)
             block = np.zeros((min(BLOCK_FRAMES, cap - frames), channels),
                              dtype=np.float32)
             self._run(block, channels)
+            if not self._rings_on(block, channels):
+                ctypes.memmove(ctypes.addressof(self._state),
+                               ctypes.addressof(before),
+                               ctypes.sizeof(CBWState))
+                break
             blocks.append(block)
             frames += len(block)
         out = np.concatenate(blocks) if blocks else \

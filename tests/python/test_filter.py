@@ -120,14 +120,16 @@ def test_tail_is_the_ring_out_until_nothing_louder_than_minus_150_dbfs(
     ring = f.tail()
     assert ring.shape[1:] == x.shape[1:] and len(ring) % 256 == 0
     assert 0 < len(ring) < 60 * rate
-    # The tail is what silence fed on as input gives, bit for bit ...
-    whole = loop_of_256_frame_calls(
-        kind, frequency, bandwidth, rate,
-        np.concatenate([x, np.zeros_like(ring)]))
-    assert np.array_equal(bits(np.concatenate([y, ring])), bits(whole))
-    # ... it ends only when no later output reaches -150 dBFS ...
+    # It ends only when no later output reaches -150 dBFS ...
     later = f.process(np.zeros((10 * rate,) + x.shape[1:], F32))
     assert np.max(np.abs(later)) < TAIL_FLOOR
+    # ... it is what silence fed on as input gives, bit for bit, and it
+    # leaves the filter where its last frame did ...
+    whole = loop_of_256_frame_calls(
+        kind, frequency, bandwidth, rate,
+        np.concatenate([x, np.zeros_like(ring), np.zeros_like(later)]))
+    assert np.array_equal(bits(np.concatenate([y, ring, later])),
+                          bits(whole))
     # ... and not long after: the block before it still rang above a
     # floor 60 dB lower.
     assert np.max(np.abs(ring[-512:])) > TAIL_FLOOR * 1e-3
