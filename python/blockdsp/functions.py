@@ -134,18 +134,7 @@ def _design(state, kind, frequency, bandwidth=None):
     if bandwidth is not None:
         bandwidth = design.number("bandwidth", bandwidth)
     design.check_design(kind, frequency, bandwidth, rate)
-    if bandwidth is None:
-        getattr(lib, _DESIGNERS[kind])(state, frequency)
-    else:
-        getattr(lib, _DESIGNERS[kind])(state, frequency, bandwidth)
-
-
-_DESIGNERS = {
-    "lowpass": "DSP_BW_InitLowpass",
-    "highpass": "DSP_BW_InitHighpass",
-    "bandpass": "DSP_BW_InitBandpass",
-    "bandreject": "DSP_BW_InitBandreject",
-}
+    design.design_into(state, kind, frequency, bandwidth, rate)
 
 
 def bw_init_lowpass(state, cutoff):
