@@ -1,0 +1,152 @@
+// Writes the LV2 bundle's Turtle files from the filter catalogue, so that
+// they describe exactly the plugins and ports the shared object has:
+//
+//   lv2_turtle_writer BUNDLE_DIR BINARY_NAME
+//
+// writes BUNDLE_DIR/manifest.ttl (each plugin's URI, binary and data file)
+// and BUNDLE_DIR/blockdsp.ttl (the plugins, their ports, units, ranges and
+// the latency output).
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "filter_catalogue.h"
+
+namespace {
+
+using plugins::FilterKind;
+using plugins::kFilters;
+
+const char* pluginClass(plugins::Response response) {
+  switch (response) {
+    case plugins::Response::Lowpass:
+      return "lv2:LowpassPlugin";
+    case plugins::Response::Highpass:
+      return "lv2:HighpassPlugin";
+    case plugins::Response::Bandpass:
+      return "lv2:BandpassPlugin";
+    case plugins::Response::Bandreject:
+      return "lv2:FilterPlugin";
+  }
+  return "lv2:FilterPlugin";
+}
+
+// A Turtle decimal: the bounds and defaults are whole numbers of hertz.
+std::string decimal(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
+  return text;
+}
+
+void audioPort(std::ostream& out, int index, const char* io,
+               const std::string& symbol, const std::string& name) {
+  out << "    [\n"
+      << "        a lv2:AudioPort, lv2:" << io << " ;\n"
+      << "        lv2:index " << index << " ;\n"
+      << "        lv2:symbol \"" << symbol << "\" ;\n"
+      << "        lv2:name \"" << name << "\"\n"
+      << "    ]";
+}
+
+void describePlugin(std::ostream& out, const FilterKind& kind) {
+  out << "<" << kind.uri << ">\n"
+      << "    a lv2:Plugin, " << pluginClass(kind.response)
+      << ", doap:Project ;\n"
+      << "    doap:name \"" << kind.name << "\" ;\n"
+      << "    doap:maintainer [ foaf:name \"blockdsp developers\" ] ;\n"
+      << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
+      << "    lv2:port\n";
+  static const char* const kSides[] = {"left", "right"};
+  static const char* const kSideNames[] = {"Left", "Right"};
+  for (int channel = 0; channel < kind.channels; ++channel) {
+    const std::string side = kind.channels == 1 ? "" : kSides[channel];
+    audioPort(
+        out, plugins::audioInputPort(kind, channel), "InputPort",
+        side.empty() ? "in" : "in_" + side,
+        side.empty() ? "Input" : std::string(kSideNames[channel]) + " input");
+    out << " ,\n";
+  }
+  for (int channel = 0; channel < kind.channels; ++channel) {
+    const std::string side = kind.channels == 1 ? "" : kSides[channel];
+    audioPort(
+        out, plugins::audioOutputPort(kind, channel), "OutputPort",
+        side.empty() ? "out" : "out_" + side,
+        side.empty() ? "Output" : std::string(kSideNames[channel]) + " output");
+    out << " ,\n";
+  }
+  for (int c = 0; c < kind.controlCount; ++c) {
+    const plugins::Control& control = kind.controls[c];
+    out << "    [\n"
+        << "        a lv2:ControlPort, lv2:InputPort ;\n"
+        << "        lv2:index " << plugins::controlPort(kind, c) << " ;\n"
+        << "        lv2:symbol \"" << control.symbol << "\" ;\n"
+        << "        lv2:name \"" << control.name << "\" ;\n"
+        << "        lv2:default " << decimal(control.defaultHz) << " ;\n"
+        << "        lv2:minimum " << decimal(plugins::lv2MinimumHz(control))
+        << " ;\n"
+        << "        lv2:maximum " << decimal(plugins::lv2MaximumHz(control))
+        << " ;\n"
+        << "        units:unit units:hz ;\n"
+        << "        lv2:portProperty pprops:logarithmic\n"
+        << "    ] ,\n";
+  }
+  out << "    [\n"
+      << "        a lv2:ControlPort, lv2:OutputPort ;\n"
+      << "        lv2:index " << plugins::latencyPort(kind) << " ;\n"
+      << "        lv2:symbol \"latency\" ;\n"
+      << "        lv2:name \"Latency\" ;\n"
+      << "        lv2:designation lv2:latency ;\n"
+      << "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
+      << "        units:unit units:frame\n"
+      << "    ] .\n";
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  file.close();
+  if (!file) {
+    std::cerr << "lv2_turtle_writer: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: lv2_turtle_writer BUNDLE_DIR BINARY_NAME\n";
+    return 2;
+  }
+  const std::string bundle = argv[1];
+  const std::string binary = argv[2];
+  const char* const kDataFile = "blockdsp.ttl";
+
+  std::ostringstream manifest;
+  manifest << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+  for (const FilterKind& kind : kFilters) {
+    manifest << "\n<" << kind.uri << ">\n"
+             << "    a lv2:Plugin ;\n"
+             << "    lv2:binary <" << binary << "> ;\n"
+             << "    rdfs:seeAlso <" << kDataFile << "> .\n";
+  }
+
+  std::ostringstream data;
+  data << "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+       << "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+       << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+       << "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+       << "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
+  for (const FilterKind& kind : kFilters) {
+    data << "\n";
+    describePlugin(data, kind);
+  }
+
+  const bool ok = writeFile(bundle + "/manifest.ttl", manifest.str()) &&
+                  writeFile(bundle + "/" + kDataFile, data.str());
+  return ok ? 0 : 1;
+}

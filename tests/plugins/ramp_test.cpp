@@ -1,0 +1,115 @@
+// A control ramp applied between blocks, as a host automates a parameter:
+// the frequency sweeps from 200 Hz to 8 kHz over 10 s (exponentially, set
+// before every 64-frame block) on a 100 Hz tone at 48 kHz.
+//
+// Criterion: the largest sample-to-sample step of the ramped output is at
+// most 1.25 times the largest step of an offline render at either fixed
+// end setting (200 Hz or 8 kHz). The tone changes slowly, so at both ends
+// its steps are small; a reset or any other discontinuity on a redesign
+// makes a step of the order of the tone's amplitude. The test shows that
+// the criterion sees such a click: the same ramp with the history reset at
+// every redesign (rendered with the scalar model) fails it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "filter_catalogue.h"
+#include "host_run.h"
+#include "scalar_model.h"
+
+namespace {
+
+using plugin_host::Format;
+using plugin_host::HostedFilter;
+using plugin_test::Buffers;
+using plugin_test::Channels;
+
+constexpr int kRate = 48000;
+constexpr unsigned long kFrames = 10 * kRate;
+constexpr unsigned long kBlock = 64;
+constexpr float kStart = 200.0f;
+constexpr float kEnd = 8000.0f;
+constexpr float kBandwidth = 100.0f;
+constexpr double kAllowance = 1.25;
+
+float rampAt(unsigned long frame) {
+  const double t = double(frame) / double(kFrames);
+  return static_cast<float>(kStart * std::pow(double(kEnd) / kStart, t));
+}
+
+Channels tone() {
+  Channels signal(1, std::vector<float>(kFrames));
+  for (unsigned long i = 0; i < kFrames; ++i) {
+    signal[0][i] = static_cast<float>(
+        0.5 * std::sin(2 * 3.141592653589793 * 100.0 * double(i) / kRate));
+  }
+  return signal;
+}
+
+double largestStep(const std::vector<float>& x) {
+  double step = 0.0;
+  for (std::size_t i = 1; i < x.size(); ++i) {
+    step = std::max(step, std::fabs(double(x[i]) - double(x[i - 1])));
+  }
+  return step;
+}
+
+// The fault the criterion must catch: the ramp with a reset at every
+// redesign.
+std::vector<float> rampWithResets(const plugins::FilterKind& kind,
+                                  const Channels& input) {
+  std::vector<float> out = input[0];
+  model::init(kRate);
+  CBWState state{};
+  for (unsigned long at = 0; at < kFrames; at += kBlock) {
+    const float f = rampAt(at);
+    switch (kind.response) {
+      case plugins::Response::Lowpass:
+        model::initLowpass(state, f);
+        break;
+      case plugins::Response::Highpass:
+        model::initHighpass(state, f);
+        break;
+      case plugins::Response::Bandpass:
+        model::initBandpass(state, f, kBandwidth);
+        break;
+      case plugins::Response::Bandreject:
+        model::initBandreject(state, f, kBandwidth);
+        break;
+    }
+    model::reset(state);
+    model::work(state, out.data() + at, std::min(kBlock, kFrames - at), 3);
+  }
+  return out;
+}
+
+TEST(PluginRamp, SweepBetweenBlocksMakesNoClick) {
+  const Channels input = tone();
+  for (std::size_t index = 0; index < plugins::kFilterCount; ++index) {
+    const plugins::FilterKind& kind = plugins::kFilters[index];
+    if (kind.channels != 1) continue;
+    const double atStart = largestStep(plugin_test::renderWithModel(
+        kind, kRate, input, kStart, kBandwidth)[0]);
+    const double atEnd = largestStep(
+        plugin_test::renderWithModel(kind, kRate, input, kEnd, kBandwidth)[0]);
+    const double limit = kAllowance * std::max(atStart, atEnd);
+    for (Format format : {Format::Ladspa, Format::Lv2}) {
+      SCOPED_TRACE(::testing::Message()
+                   << plugin_host::formatName(format) << " " << kind.label);
+      HostedFilter filter(format, static_cast<int>(index), kRate);
+      filter.setControl(1, kBandwidth);
+      filter.activate();
+      const Channels ramped = plugin_test::runInBlocks(
+          filter, input, kBlock, Buffers::InPlace,
+          [&](unsigned long frame) { filter.setControl(0, rampAt(frame)); });
+      const double step = largestStep(ramped[0]);
+      EXPECT_LE(step, limit) << "fixed ends: " << atStart << " and " << atEnd;
+    }
+    const double faulty = largestStep(rampWithResets(kind, input));
+    EXPECT_GT(faulty, limit)
+        << kind.label << ": the criterion misses a reset per block";
+  }
+}
+
+}  // namespace
