@@ -1,6 +1,7 @@
 # Debian packages from the install components: `cpack -G DEB` in the build
 # directory writes libblockdsp1 (component runtime: every versioned shared
-# object) and libblockdsp-dev (component development).
+# object), libblockdsp-dev (component development) and, when the plugins
+# are built, blockdsp-plugins (component plugins).
 if(NOT PROJECT_IS_TOP_LEVEL OR NOT BLOCKDSP_INSTALL)
   return()
 endif()
@@ -20,6 +21,10 @@ set(CPACK_SET_DESTDIR ON)
 
 set(CPACK_COMPONENTS_ALL runtime development)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+if(TARGET blockdsp_plugins)
+  list(APPEND CPACK_COMPONENTS_ALL plugins)
+  set(CPACK_COMPONENT_PLUGINS_DEPENDS runtime)
+endif()
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 # libblockdsp-dev depends on libblockdsp1 of exactly the same version.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
@@ -57,5 +62,18 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/../package/deb/shlibs.in"
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
     "${PROJECT_BINARY_DIR}/package/deb/shlibs")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# blockdsp-plugins: the LADSPA plugin library in /usr/lib/ladspa and the LV2
+# bundle in /usr/lib/lv2. It depends on libblockdsp1 of the same version
+# (from the component dependency above); dpkg-shlibdeps is not run on it,
+# as it would look for libblockdsp.so.1 among installed packages.
+set(CPACK_DEBIAN_PLUGINS_PACKAGE_NAME blockdsp-plugins)
+set(CPACK_DEBIAN_PLUGINS_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PLUGINS_PACKAGE_DEPENDS "libc6, libstdc++6")
+set(CPACK_DEBIAN_PLUGINS_DESCRIPTION
+    "Butterworth filter plugins (LADSPA and LV2) built on libblockdsp
+Lowpass, highpass, bandpass and band-reject filters, each mono and stereo,
+with their frequencies in hertz, as LADSPA plugins (blockdsp.so) and as the
+LV2 bundle blockdsp.lv2.")
 
 include(CPack)
