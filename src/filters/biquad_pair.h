@@ -60,27 +60,27 @@ inline __m128d minusProducts(__m128d acc, __m128d a, __m128d x) {
 // as the floats read, too: widening would quiet a signalling NaN, and the
 // record must get back exactly what was read.
 struct PairHistory {
-  explicit PairHistory(const CBWState& s)
-      : x1f(_mm_setr_ps(s.hist[0].x1, s.hist[1].x1, 0.0f, 0.0f)),
-        x2f(_mm_setr_ps(s.hist[0].x2, s.hist[1].x2, 0.0f, 0.0f)),
+  explicit PairHistory(const CBWState::Channel (&ch)[2])
+      : x1f(_mm_setr_ps(ch[0].x1, ch[1].x1, 0.0f, 0.0f)),
+        x2f(_mm_setr_ps(ch[0].x2, ch[1].x2, 0.0f, 0.0f)),
         x1(_mm_cvtps_pd(x1f)),
         x2(_mm_cvtps_pd(x2f)),
-        y1f(_mm_setr_ps(s.hist[0].y1, s.hist[1].y1, 0.0f, 0.0f)),
-        y2f(_mm_setr_ps(s.hist[0].y2, s.hist[1].y2, 0.0f, 0.0f)),
+        y1f(_mm_setr_ps(ch[0].y1, ch[1].y1, 0.0f, 0.0f)),
+        y2f(_mm_setr_ps(ch[0].y2, ch[1].y2, 0.0f, 0.0f)),
         y1(_mm_cvtps_pd(y1f)),
         y2(_mm_cvtps_pd(y2f)) {}
 
-  void storeTo(CBWState& s) const {
+  void storeTo(CBWState::Channel (&ch)[2]) const {
     float v[4][4];
     _mm_storeu_ps(v[0], x1f);
     _mm_storeu_ps(v[1], x2f);
     _mm_storeu_ps(v[2], y1f);
     _mm_storeu_ps(v[3], y2f);
     for (int c = 0; c < 2; ++c) {
-      s.hist[c].x1 = v[0][c];
-      s.hist[c].x2 = v[1][c];
-      s.hist[c].y1 = v[2][c];
-      s.hist[c].y2 = v[3][c];
+      ch[c].x1 = v[0][c];
+      ch[c].x2 = v[1][c];
+      ch[c].y1 = v[2][c];
+      ch[c].y2 = v[3][c];
     }
   }
 

@@ -1,5 +1,6 @@
 #include "blockdsp.h"
 #include "filters/biquad.h"
+#include "filters/checked_run.h"
 #include "filters/tail.h"
 
 namespace {
@@ -8,20 +9,35 @@ using blockdsp::biquadStep;
 using blockdsp::Coefficients;
 using blockdsp::History;
 
-// One loop per mode; the mode's bits are template constants, so no loop
-// tests anything but its frame count. Bit 0: read input; bit 1: write output.
+// The exact path: one loop per mode, whose bits are template constants, so
+// no loop tests anything but its frame count. Bit 0: read input; bit 1:
+// write output. Reads from `in`, writes to `out` (in place, or from a copy
+// of the input).
 template <int Mode>
-void filterMono(CBWState& state, float* buffer, unsigned long frames) {
+void exactMono(const Coefficients& c, CBWState::Channel& channel,
+               const float* in, float* out, unsigned long frames) {
   constexpr bool kReads = (Mode & 1) != 0;
   constexpr bool kWrites = (Mode & 2) != 0;
-  const Coefficients c(state);
-  History h(state.hist[0]);
+  History h(channel);
   for (unsigned long i = 0; i < frames; ++i) {
-    const float x = kReads ? buffer[i] : 0.0f;
+    const float x = kReads ? in[i] : 0.0f;
     const float y = biquadStep<kReads>(c, h, x);
-    if (kWrites) buffer[i] = y;
+    if (kWrites) out[i] = y;
   }
-  h.storeTo(state.hist[0]);
+  h.storeTo(channel);
+}
+
+template <int Mode>
+void filterMono(CBWState& state, float* buffer, unsigned long frames) {
+  const Coefficients c(state);
+#if defined(__SSE2__)
+  blockdsp::runChecked<Mode, 1>(
+      state, buffer, frames,
+      [&c](CBWState::Channel(&history)[1], const float* in, float* out,
+           unsigned long n) { exactMono<Mode>(c, history[0], in, out, n); });
+#else
+  exactMono<Mode>(c, state.hist[0], buffer, buffer, frames);
+#endif
 }
 
 }  // namespace
@@ -30,11 +46,20 @@ bool DSP_BW_Work(CBWState& state, float* buffer, unsigned long frames,
                  int mode) {
   if (!blockdsp::tailAllowsRun(state, mode)) return false;
   switch (mode) {
-    case 0: filterMono<0>(state, buffer, frames); break;
-    case 1: filterMono<1>(state, buffer, frames); break;
-    case 2: filterMono<2>(state, buffer, frames); break;
-    case 3: filterMono<3>(state, buffer, frames); break;
-    default: break;  // other modes process nothing but still count
+    case 0:
+      filterMono<0>(state, buffer, frames);
+      break;
+    case 1:
+      filterMono<1>(state, buffer, frames);
+      break;
+    case 2:
+      filterMono<2>(state, buffer, frames);
+      break;
+    case 3:
+      filterMono<3>(state, buffer, frames);
+      break;
+    default:
+      break;  // other modes process nothing but still count
   }
   if (blockdsp::tailEndsAfter(state, frames)) {
     blockdsp::clearChannel(state.hist[0]);

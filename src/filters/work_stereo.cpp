@@ -1,29 +1,46 @@
 #include "blockdsp.h"
 #include "filters/biquad.h"
 #include "filters/biquad_pair.h"
+#include "filters/checked_run.h"
 #include "filters/tail.h"
 
 namespace {
 
-// One loop per mode, as for mono. Each frame runs the left sample through
-// channel 0 and the right sample through channel 1; the two chains share
-// the coefficients and nothing else.
+// The exact path, one loop per mode as for mono. Each frame runs the left
+// sample through channel 0 and the right sample through channel 1; the two
+// chains share the coefficients and nothing else. Reads from `in`, writes
+// to `out` (in place, or from a copy of the input).
+#if defined(__SSE2__)
+// Both chains in the two lanes of one register.
+template <int Mode>
+void exactStereo(const blockdsp::PairCoefficients& c,
+                 CBWState::Channel (&history)[2], const float* in, float* out,
+                 unsigned long frames) {
+  constexpr bool kReads = (Mode & 1) != 0;
+  constexpr bool kWrites = (Mode & 2) != 0;
+  blockdsp::PairHistory h(history);
+  const __m128 silence = _mm_setzero_ps();
+  for (unsigned long i = 0; i < frames; ++i) {
+    const __m128 x = kReads ? blockdsp::loadFrame(in + 2 * i) : silence;
+    const __m128 y = blockdsp::biquadPairStep<kReads>(c, h, x);
+    if (kWrites) blockdsp::storeFrame(out + 2 * i, y);
+  }
+  h.storeTo(history);
+}
+
+template <int Mode>
+void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
+  const blockdsp::PairCoefficients c(state);
+  blockdsp::runChecked<Mode, 2>(
+      state, buffer, frames,
+      [&c](CBWState::Channel(&history)[2], const float* in, float* out,
+           unsigned long n) { exactStereo<Mode>(c, history, in, out, n); });
+}
+#else
 template <int Mode>
 void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
   constexpr bool kReads = (Mode & 1) != 0;
   constexpr bool kWrites = (Mode & 2) != 0;
-#if defined(__SSE2__)
-  // Both chains in the two lanes of one register.
-  const blockdsp::PairCoefficients c(state);
-  blockdsp::PairHistory h(state);
-  const __m128 silence = _mm_setzero_ps();
-  for (unsigned long i = 0; i < frames; ++i) {
-    const __m128 x = kReads ? blockdsp::loadFrame(buffer + 2 * i) : silence;
-    const __m128 y = blockdsp::biquadPairStep<kReads>(c, h, x);
-    if (kWrites) blockdsp::storeFrame(buffer + 2 * i, y);
-  }
-  h.storeTo(state);
-#else
   const blockdsp::Coefficients c(state);
   blockdsp::History left(state.hist[0]);
   blockdsp::History right(state.hist[1]);
@@ -39,8 +56,8 @@ void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
   }
   left.storeTo(state.hist[0]);
   right.storeTo(state.hist[1]);
-#endif
 }
+#endif
 
 }  // namespace
 

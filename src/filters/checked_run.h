@@ -1,0 +1,121 @@
+// Runs one call of a filter mode in chunks, each on the fast loop
+// (fast_biquad.h) first. A chunk that fails its check is redone on the
+// exact path from the history it started with and, in mode 3, from the
+// copy of its input that the fast loop saved as it overwrote it. So the
+// results are always the exact path's, and memory stays bounded for a call
+// of any length: the save area holds one chunk, on the stack. Internal:
+// not exported.
+#ifndef BLOCKDSP_FILTERS_CHECKED_RUN_H
+#define BLOCKDSP_FILTERS_CHECKED_RUN_H
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "blockdsp.h"
+#include "filters/biquad_pair.h"
+#include "filters/fast_biquad.h"
+#include "filters/float_rounding.h"
+
+namespace blockdsp {
+
+// Where the fast loop is used. With FMA (the x86-64-v3 copy and later
+// ones) it measured faster than the exact path in every mode; in the
+// baseline copy, whose chain is a multiply and a subtraction, it gained
+// too little to pay for the chunks that fail, so that copy keeps the
+// exact path alone.
+#if defined(__FMA__)
+constexpr bool kFastLoop = true;
+#else
+constexpr bool kFastLoop = false;
+#endif
+
+// Frames per chunk: small enough that a redo costs little and the save
+// area is small, large enough that the check's cost per chunk vanishes.
+constexpr unsigned long kChunkFrames = 64;
+
+// Whether a channel's history is made of zeros and normal finite floats
+// only. A history holding a NaN, an infinity or a subnormal tends to keep
+// producing outputs that fail the check, so such chunks go straight to the
+// exact path instead of being run twice. This only picks the path.
+inline bool plainHistory(const CBWState::Channel& ch) {
+  float v[4] = {ch.x1, ch.x2, ch.y1, ch.y2};
+  __m128i bits;
+  std::memcpy(&bits, v, sizeof bits);
+  const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+  const __m128i zero = _mm_cmpeq_epi32(magnitude, _mm_setzero_si128());
+  const __m128i normal =
+      _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x007FFFFF)),
+                    _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x7F800000)));
+  return _mm_movemask_epi8(_mm_or_si128(zero, normal)) == 0xFFFF;
+}
+
+template <int Channels>
+bool plainHistories(const CBWState::Channel* ch) {
+  for (int c = 0; c < Channels; ++c) {
+    if (!plainHistory(ch[c])) return false;
+  }
+  return true;
+}
+
+// Where the frames from `done` on start. Mode 0 may be given no buffer at
+// all: no pointer is formed from it.
+template <int Mode, int Channels>
+float* blockAt(float* buffer, unsigned long done) {
+  return Mode == 0 ? nullptr : buffer + done * Channels;
+}
+
+// Filters `frames` frames of `buffer` (Channels interleaved samples per
+// frame) with the histories in state.hist. exactChunk(history, in, out, n)
+// runs n frames on the exact path, reading from `in` (when the mode reads)
+// and writing to `out` (when it writes), and updates the history.
+template <int Mode, int Channels, class ExactChunk>
+void runChecked(CBWState& state, float* buffer, unsigned long frames,
+                ExactChunk exactChunk) {
+  const PairCoefficients c(state);
+  CBWState::Channel history[Channels];
+  for (int ch = 0; ch < Channels; ++ch) history[ch] = state.hist[ch];
+  unsigned long done = 0;
+  // The fast loop rounds to nearest; under any other rounding mode the
+  // whole call takes the exact path, which follows the caller's mode.
+  if (kFastLoop && roundsToNearest() && plainHistories<Channels>(history)) {
+    // h holds the history while the chunks pass; it is only ever made from
+    // a history of zeros and normal floats, which it gives back bit for bit.
+    FastHistory h(history, Channels);
+    bool current = true;  // h, not `history`, is up to date
+    float saved[Mode == 3 ? kChunkFrames * Channels : 1];
+    while (done < frames) {
+      const unsigned long left = frames - done;
+      const unsigned long n = left < kChunkFrames ? left : kChunkFrames;
+      float* block = blockAt<Mode, Channels>(buffer, done);
+      const FastHistory start = h;
+      if (fastBiquadBlock<Mode, Channels>(c, h, block, block, saved, n)) {
+        done += n;
+        continue;
+      }
+      start.storeTo(history, Channels);
+      exactChunk(history, Mode == 3 ? saved : block, block, n);
+      done += n;
+      // A history that is no longer plain leaves the rest of the call to
+      // the exact path; a passing failure (a tie, one huge output) does not.
+      if (!plainHistories<Channels>(history)) {
+        current = false;
+        break;
+      }
+      h = FastHistory(history, Channels);
+    }
+    if (current) h.storeTo(history, Channels);
+  }
+  if (done < frames) {
+    float* rest = blockAt<Mode, Channels>(buffer, done);
+    exactChunk(history, rest, rest, frames - done);
+  }
+  for (int ch = 0; ch < Channels; ++ch) state.hist[ch] = history[ch];
+}
+
+}  // namespace blockdsp
+
+#endif  // __SSE2__
+#endif

@@ -1,0 +1,64 @@
+// Rounding a double to float precision without leaving the double domain,
+// and the check that tells afterwards whether that gave exactly what the
+// float conversion gives. The filter's fast loop uses them to keep its
+// output history in doubles, so that no conversion sits on the chain from
+// one output to the next. Internal: not exported.
+#ifndef BLOCKDSP_FILTERS_FLOAT_ROUNDING_H
+#define BLOCKDSP_FILTERS_FLOAT_ROUNDING_H
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+namespace blockdsp {
+
+// Whether the caller's MXCSR rounds to nearest, the only mode whose
+// results the rounding below nearly always reproduces. Read, never written.
+inline bool roundsToNearest() {
+  constexpr unsigned kRoundingControl = 0x6000;  // bits 13 and 14
+  return (_mm_getcsr() & kRoundingControl) == 0;
+}
+
+// Each lane rounded to 24 significant bits, half away from zero: half a
+// float ulp (bit 28) is added to the magnitude's bits, with the carry
+// running into the exponent where the mantissa overflows, and the 29 bits
+// below the float's last bit are cleared. Two integer operations where the
+// conversion to float and back takes two conversions, each longer. For a
+// result in the float normal range this is the float conversion's value
+// under round-to-nearest except at a tie to an even float, which it rounds
+// up; elsewhere (ties, overflow, the subnormal range, other rounding modes,
+// FTZ and DAZ) it may differ. ExactnessCheck finds every such case.
+inline __m128d roundHalfUpToFloat(__m128d d) {
+  const __m128i bits =
+      _mm_add_epi64(_mm_castpd_si128(d), _mm_set1_epi64x(0x10000000));
+  return _mm_and_pd(_mm_castsi128_pd(bits),
+                    _mm_castsi128_pd(_mm_set1_epi64x(~0x1FFFFFFFll)));
+}
+
+// Confirms, over a block, that each rounded double r the fast loop carried
+// in its history is bit for bit the float f that the exact path outputs
+// (converted from the same sum in the caller's MXCSR), widened back as the
+// exact path widens it. Then both paths computed the same sums from the
+// same history, so every output and the history match. It accumulates the
+// difference of the bits and is read once at the end of the block.
+class ExactnessCheck {
+ public:
+  void note(__m128d r, __m128 f) {
+    differences_ = _mm_or_pd(differences_, _mm_xor_pd(_mm_cvtps_pd(f), r));
+  }
+  // True when no lane selected by laneBytes (0xFF: lane 0, 0xFFFF: both)
+  // ever differed.
+  bool passed(int laneBytes) const {
+    const __m128i same =
+        _mm_cmpeq_epi32(_mm_castpd_si128(differences_), _mm_setzero_si128());
+    return (_mm_movemask_epi8(same) & laneBytes) == laneBytes;
+  }
+
+ private:
+  __m128d differences_ = _mm_setzero_pd();
+};
+
+}  // namespace blockdsp
+
+#endif  // __SSE2__
+#endif
