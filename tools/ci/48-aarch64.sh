@@ -7,9 +7,10 @@
 set -euo pipefail
 source tools/ci/lib.sh
 echo "skipped under the cross build: blockdsp-filter and its tests, the" \
-  "Python binding's tests and the benchmarks (they need the build machine's" \
-  "libsndfile, Python and Google Benchmark); the two system call sandbox" \
-  "tests (the emulator allows no seccomp filter)"
+  "plugins, the Python binding's tests and the benchmark suite (they need the" \
+  "build machine's libsndfile, plugin headers, Python and Google" \
+  "Benchmark); the two system call sandbox tests (the emulator allows no" \
+  "seccomp filter)"
 dir=build/ci-aarch64
 build_and_test "$dir" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
