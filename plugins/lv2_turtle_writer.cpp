@@ -58,23 +58,31 @@ void describePlugin(std::ostream& out, const FilterKind& kind) {
       << "    doap:maintainer [ foaf:name \"blockdsp developers\" ] ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
       << "    lv2:port\n";
+  // The inputs, then the outputs: "in" or "in_left" and "in_right", ...
+  struct Direction {
+    const char* portClass;
+    const char* symbol;
+    const char* name;
+    int (*port)(const FilterKind&, int);
+  };
+  const Direction kDirections[] = {
+      {"InputPort", "in", "input", plugins::audioInputPort},
+      {"OutputPort", "out", "output", plugins::audioOutputPort}};
   static const char* const kSides[] = {"left", "right"};
   static const char* const kSideNames[] = {"Left", "Right"};
-  for (int channel = 0; channel < kind.channels; ++channel) {
-    const std::string side = kind.channels == 1 ? "" : kSides[channel];
-    audioPort(
-        out, plugins::audioInputPort(kind, channel), "InputPort",
-        side.empty() ? "in" : "in_" + side,
-        side.empty() ? "Input" : std::string(kSideNames[channel]) + " input");
-    out << " ,\n";
-  }
-  for (int channel = 0; channel < kind.channels; ++channel) {
-    const std::string side = kind.channels == 1 ? "" : kSides[channel];
-    audioPort(
-        out, plugins::audioOutputPort(kind, channel), "OutputPort",
-        side.empty() ? "out" : "out_" + side,
-        side.empty() ? "Output" : std::string(kSideNames[channel]) + " output");
-    out << " ,\n";
+  for (const Direction& d : kDirections) {
+    for (int channel = 0; channel < kind.channels; ++channel) {
+      std::string symbol = d.symbol;
+      std::string name = d.name;
+      if (kind.channels == 1) {
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+      } else {
+        symbol += std::string("_") + kSides[channel];
+        name = std::string(kSideNames[channel]) + " " + name;
+      }
+      audioPort(out, d.port(kind, channel), d.portClass, symbol, name);
+      out << " ,\n";
+    }
   }
   for (int c = 0; c < kind.controlCount; ++c) {
     const plugins::Control& control = kind.controls[c];

@@ -92,53 +92,49 @@ TEST(PluginHostBlocks, EveryBlockSizeAndLayoutMatchesTheModel) {
   }
 }
 
-// activate() starts the filter again from silence: a second run after it
-// gives what a fresh instance gives, not a continuation.
-TEST(PluginHostBlocks, ActivateClearsTheHistory) {
+// What else a host may do between blocks leaves the output that of a fresh
+// instance run straight through: activate() again after a first run starts
+// from silence, not from where the first run ended; runs of zero frames
+// between blocks do nothing.
+TEST(PluginHostBlocks, ActivateAgainAndEmptyRunsKeepTheOutput) {
+  using Run = Channels (*)(HostedFilter&, const Channels&);
+  struct Case {
+    const char* name;
+    Run run;
+  };
+  const Case kCases[] = {
+      {"activate after a first run",
+       [](HostedFilter& filter, const Channels& input) {
+         plugin_test::runInBlocks(filter, input, 512, Buffers::Separate);
+         filter.activate();
+         return plugin_test::runInBlocks(filter, input, 512, Buffers::Separate);
+       }},
+      {"empty runs between blocks",
+       [](HostedFilter& filter, const Channels& input) {
+         return plugin_test::runInBlocks(filter, input, 100, Buffers::Separate,
+                                         [&](unsigned long) {
+                                           float* none[2] = {nullptr, nullptr};
+                                           filter.run(none, none, 0);
+                                         });
+       }},
+  };
   std::mt19937 rng(7);
   for (std::size_t index = 0; index < plugins::kFilterCount; ++index) {
     const plugins::FilterKind& kind = plugins::kFilters[index];
     const Channels input = plugin_test::noise(kind.channels, 3000, rng);
     const Channels expected =
         plugin_test::renderWithModel(kind, 48000, input, 1000.0f, 200.0f);
-    for (Format format : kFormats) {
-      SCOPED_TRACE(::testing::Message()
-                   << plugin_host::formatName(format) << " " << kind.label);
-      HostedFilter filter(format, static_cast<int>(index), 48000);
-      filter.setControl(0, 1000.0f);
-      filter.setControl(1, 200.0f);
-      filter.activate();
-      plugin_test::runInBlocks(filter, input, 512, Buffers::Separate);
-      filter.activate();
-      const Channels again =
-          plugin_test::runInBlocks(filter, input, 512, Buffers::Separate);
-      EXPECT_TRUE(plugin_test::sameSignal(expected, again));
-    }
-  }
-}
-
-// A run of zero frames designs and processes nothing, and later output is
-// as if it had not happened.
-TEST(PluginHostBlocks, EmptyBlocksChangeNothing) {
-  std::mt19937 rng(11);
-  for (std::size_t index = 0; index < plugins::kFilterCount; ++index) {
-    const plugins::FilterKind& kind = plugins::kFilters[index];
-    const Channels input = plugin_test::noise(kind.channels, 1000, rng);
-    const Channels expected =
-        plugin_test::renderWithModel(kind, 48000, input, 1000.0f, 200.0f);
-    for (Format format : kFormats) {
-      SCOPED_TRACE(::testing::Message()
-                   << plugin_host::formatName(format) << " " << kind.label);
-      HostedFilter filter(format, static_cast<int>(index), 48000);
-      filter.setControl(0, 1000.0f);
-      filter.setControl(1, 200.0f);
-      filter.activate();
-      const Channels actual = plugin_test::runInBlocks(
-          filter, input, 100, Buffers::Separate, [&](unsigned long) {
-            float* none[2] = {nullptr, nullptr};
-            filter.run(none, none, 0);
-          });
-      EXPECT_TRUE(plugin_test::sameSignal(expected, actual));
+    for (const Case& c : kCases) {
+      for (Format format : kFormats) {
+        SCOPED_TRACE(::testing::Message()
+                     << plugin_host::formatName(format) << " " << kind.label
+                     << ": " << c.name);
+        HostedFilter filter(format, static_cast<int>(index), 48000);
+        filter.setControl(0, 1000.0f);
+        filter.setControl(1, 200.0f);
+        filter.activate();
+        EXPECT_TRUE(plugin_test::sameSignal(expected, c.run(filter, input)));
+      }
     }
   }
 }

@@ -6,10 +6,8 @@
 
 namespace plugin_test {
 
-namespace {
-
-void design(CBWState& state, plugins::Response response, float frequency,
-            float bandwidth) {
+void designWithModel(CBWState& state, plugins::Response response,
+                     float frequency, float bandwidth) {
   switch (response) {
     case plugins::Response::Lowpass:
       model::initLowpass(state, frequency);
@@ -25,8 +23,6 @@ void design(CBWState& state, plugins::Response response, float frequency,
       break;
   }
 }
-
-}  // namespace
 
 float clampedControl(const plugins::Control& control, int sampleRate,
                      float value) {
@@ -60,7 +56,7 @@ Channels renderWithModel(const plugins::FilterKind& kind, int sampleRate,
       wanted[c] =
           clampedControl(kind.controls[c], sampleRate, changes[k].values[c]);
     }
-    design(state, kind.response, wanted[0], wanted[1]);
+    designWithModel(state, kind.response, wanted[0], wanted[1]);
     for (unsigned long at = begin; at < end; at += 256) {
       const unsigned long n = std::min(256ul, end - at);
       float* block = interleaved.data() + at * channels;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "blockdsp.h"
 #include "filter_catalogue.h"
 
 namespace plugin_test {
@@ -25,6 +26,10 @@ struct ControlChange {
 // with NaN taken as the minimum.
 float clampedControl(const plugins::Control& control, int sampleRate,
                      float value);
+
+// Designs `state` with the model (at the model's rate, model::init).
+void designWithModel(CBWState& state, plugins::Response response,
+                     float frequency, float bandwidth);
 
 // `changes` must start at frame 0 and be in order.
 Channels renderWithModel(const plugins::FilterKind& kind, int sampleRate,

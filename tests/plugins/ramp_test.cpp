@@ -64,20 +64,7 @@ std::vector<float> rampWithResets(const plugins::FilterKind& kind,
   CBWState state{};
   for (unsigned long at = 0; at < kFrames; at += kBlock) {
     const float f = rampAt(at);
-    switch (kind.response) {
-      case plugins::Response::Lowpass:
-        model::initLowpass(state, f);
-        break;
-      case plugins::Response::Highpass:
-        model::initHighpass(state, f);
-        break;
-      case plugins::Response::Bandpass:
-        model::initBandpass(state, f, kBandwidth);
-        break;
-      case plugins::Response::Bandreject:
-        model::initBandreject(state, f, kBandwidth);
-        break;
-    }
+    plugin_test::designWithModel(state, kind.response, f, kBandwidth);
     model::reset(state);
     model::work(state, out.data() + at, std::min(kBlock, kFrames - at), 3);
   }

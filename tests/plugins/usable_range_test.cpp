@@ -15,6 +15,7 @@
 
 #include "blockdsp.h"
 #include "filter_catalogue.h"
+#include "rate_design.h"
 
 namespace {
 
@@ -56,23 +57,10 @@ Coefficients doubleDesign(Response response, double f, double bw, double fs) {
   return {};
 }
 
+// The design as the plugins make it, stored in the library's floats.
 Coefficients libraryDesign(Response response, float f, float bw, int rate) {
   CBWState s{};
-  DSP_Init(rate);
-  switch (response) {
-    case Response::Lowpass:
-      DSP_BW_InitLowpass(s, f);
-      break;
-    case Response::Highpass:
-      DSP_BW_InitHighpass(s, f);
-      break;
-    case Response::Bandpass:
-      DSP_BW_InitBandpass(s, f, bw);
-      break;
-    case Response::Bandreject:
-      DSP_BW_InitBandreject(s, f, bw);
-      break;
-  }
+  plugins::designAtRate(s, response, rate, f, bw);
   return {s.a0, s.a1, s.a2, s.b1, s.b2};
 }
 
