@@ -1,53 +1,128 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
 std::string slurp(const std::string& path) {
-  std::ifstream file(path);
+  std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
-}  // namespace
+// The captured streams live outside the directory the tool works in, so
+// that they never show up among the files a test expects there.
+std::string outPath(const std::string& directory) {
+  return directory + ".stdout";
+}
+std::string errPath(const std::string& directory) {
+  return directory + ".stderr";
+}
 
-ToolResult runTool(const std::vector<std::string>& args,
-                   const std::string& directory) {
-  // The captured streams live outside the directory the tool works in, so
-  // that they never show up among the files a test expects there.
-  const std::string outPath = directory + ".stdout";
-  const std::string errPath = directory + ".stderr";
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    std::string program = BLOCKDSP_FILTER_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
-    dup2(out, 1);
-    dup2(err, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+// In the child: sets up the streams and runs the tool; never returns.
+[[noreturn]] void execTool(const std::vector<std::string>& args,
+                           const std::string& directory,
+                           const RunOptions& options, int inputPipe,
+                           int outputPipe) {
+  std::vector<std::string> line(options.prefix);
+  line.push_back(BLOCKDSP_FILTER_PATH);
+  line.insert(line.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : line) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int out = outputPipe >= 0 ? outputPipe
+                                  : open(outPath(directory).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err =
+      open(errPath(directory).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+  if (inputPipe >= 0) dup2(inputPipe, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+ToolResult collect(pid_t child, const std::string& directory) {
   ToolResult result;
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     result.status = WEXITSTATUS(status);
   }
-  result.out = slurp(outPath);
-  result.err = slurp(errPath);
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
+  result.out = slurp(outPath(directory));
+  result.err = slurp(errPath(directory));
+  unlink(outPath(directory).c_str());
+  unlink(errPath(directory).c_str());
   return result;
+}
+
+}  // namespace
+
+ToolResult runTool(const std::vector<std::string>& args,
+                   const std::string& directory, const RunOptions& options) {
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  if (options.feedInput && pipe(input) != 0) return ToolResult{};
+  if (options.outputToPipe && pipe(output) != 0) return ToolResult{};
+  const pid_t child = fork();
+  if (child == 0) {
+    if (input[1] >= 0) close(input[1]);
+    if (output[0] >= 0) close(output[0]);
+    execTool(args, directory, options, input[0], output[1]);
+  }
+  if (input[0] >= 0) close(input[0]);
+  if (output[1] >= 0) close(output[1]);
+  // The tool may stop reading early: writing on must not kill the test.
+  signal(SIGPIPE, SIG_IGN);
+  std::thread feeder([&] {
+    if (input[1] < 0) return;
+    std::size_t done = 0;
+    while (done < options.input.size()) {
+      const ssize_t n = write(input[1], options.input.data() + done,
+                              options.input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(input[1]);
+  });
+  std::string piped;
+  if (output[0] >= 0) {
+    char buffer[1 << 14];
+    ssize_t n;
+    while ((n = read(output[0], buffer, sizeof buffer)) > 0) {
+      piped.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(output[0]);
+  }
+  feeder.join();
+  ToolResult result = collect(child, directory);
+  if (options.outputToPipe) result.out = piped;
+  return result;
+}
+
+RunningTool::RunningTool(const std::vector<std::string>& args,
+                         const std::string& directory)
+    : directory_(directory) {
+  pid_ = fork();
+  if (pid_ == 0) execTool(args, directory, RunOptions{}, -1, -1);
+}
+
+RunningTool::~RunningTool() {
+  if (!waited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    wait();
+  }
+}
+
+ToolResult RunningTool::wait() {
+  waited_ = true;
+  return collect(pid_, directory_);
 }

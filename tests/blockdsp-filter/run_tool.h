@@ -2,6 +2,8 @@
 #ifndef BLOCKDSP_FILTER_TESTS_RUN_TOOL_H
 #define BLOCKDSP_FILTER_TESTS_RUN_TOOL_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -11,8 +13,39 @@ struct ToolResult {
   std::string err;
 };
 
+struct RunOptions {
+  // A command line the tool runs under (such as a change of user).
+  std::vector<std::string> prefix;
+  // Fed to standard input through a pipe when `feedInput` is set.
+  bool feedInput = false;
+  std::string input;
+  // Standard output is a pipe instead of a regular file.
+  bool outputToPipe = false;
+};
+
 // Runs the tool with `args` (argv[1] on) in `directory`.
 ToolResult runTool(const std::vector<std::string>& args,
-                   const std::string& directory);
+                   const std::string& directory,
+                   const RunOptions& options = RunOptions{});
+
+// The tool started in `directory` and left running, for a test that acts
+// on it meanwhile; standard output and error go to files as with runTool.
+class RunningTool {
+ public:
+  RunningTool(const std::vector<std::string>& args,
+              const std::string& directory);
+  ~RunningTool();
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits for the tool to end and collects what it printed.
+  ToolResult wait();
+
+ private:
+  std::string directory_;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+};
 
 #endif  // BLOCKDSP_FILTER_TESTS_RUN_TOOL_H

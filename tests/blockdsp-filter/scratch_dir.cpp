@@ -25,9 +25,13 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::set<std::string> ScratchDir::entries() const {
+std::set<std::string> ScratchDir::entries() const { return entries("."); }
+
+std::set<std::string> ScratchDir::entries(
+    const std::string& subdirectory) const {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(path_ + "/" + subdirectory)) {
     names.insert(entry.path().filename().string());
   }
   return names;

@@ -18,6 +18,8 @@ class ScratchDir {
   }
   // The names of the entries in the directory (temporary files included).
   std::set<std::string> entries() const;
+  // The same for a subdirectory.
+  std::set<std::string> entries(const std::string& subdirectory) const;
 
  private:
   std::string path_;

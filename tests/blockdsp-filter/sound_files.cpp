@@ -18,8 +18,9 @@ void writeSound(const std::string& path, const Sound& sound) {
   EXPECT_EQ(sf_close(file), 0);
 }
 
-Sound readSound(const std::string& path) {
-  SF_INFO info{};
+namespace {
+
+Sound readWith(const std::string& path, SF_INFO info, bool whole) {
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   Sound sound;
   EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
@@ -27,11 +28,39 @@ Sound readSound(const std::string& path) {
   sound.format = info.format;
   sound.channels = info.channels;
   sound.sampleRate = info.samplerate;
-  sound.samples.resize(static_cast<std::size_t>(info.frames) * info.channels);
-  EXPECT_EQ(sf_readf_float(file, sound.samples.data(), info.frames),
-            info.frames);
+  if (whole) {
+    sound.samples.resize(static_cast<std::size_t>(info.frames) * info.channels);
+    EXPECT_EQ(sf_readf_float(file, sound.samples.data(), info.frames),
+              info.frames);
+  } else {
+    std::vector<float> block(4096 * static_cast<std::size_t>(info.channels));
+    sf_count_t n;
+    while ((n = sf_readf_float(file, block.data(), 4096)) > 0) {
+      sound.samples.insert(sound.samples.end(), block.begin(),
+                           block.begin() + n * info.channels);
+    }
+  }
   sf_close(file);
   return sound;
+}
+
+}  // namespace
+
+Sound readSound(const std::string& path) {
+  return readWith(path, SF_INFO{}, true);
+}
+
+Sound readDecodable(const std::string& path) {
+  return readWith(path, SF_INFO{}, false);
+}
+
+Sound readRaw(const std::string& path, int format, int channels,
+              int sampleRate) {
+  SF_INFO info{};
+  info.format = format;
+  info.channels = channels;
+  info.samplerate = sampleRate;
+  return readWith(path, info, true);
 }
 
 std::vector<std::int16_t> readPcm16(const std::string& path) {
@@ -59,4 +88,10 @@ std::string fileBytes(const std::string& path) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+  EXPECT_TRUE(file.good()) << path;
 }

@@ -21,6 +21,11 @@ struct Sound {
 void writeSound(const std::string& path, const Sound& sound);
 // Reads a whole file as floats (libsndfile's scaling of integer formats).
 Sound readSound(const std::string& path);
+// Reads the frames libsndfile can decode from the start of a damaged file.
+Sound readDecodable(const std::string& path);
+// Reads a whole headerless file of the given raw encoding.
+Sound readRaw(const std::string& path, int format, int channels,
+              int sampleRate);
 // Reads a whole 16-bit file as its stored integers.
 std::vector<std::int16_t> readPcm16(const std::string& path);
 
@@ -29,5 +34,7 @@ std::vector<float> noise(std::size_t count, float amplitude, unsigned seed);
 
 // The bytes of a file, to check that a refused run left it untouched.
 std::string fileBytes(const std::string& path);
+// Writes `bytes` as the whole content of `path`.
+void writeBytes(const std::string& path, const std::string& bytes);
 
 #endif  // BLOCKDSP_FILTER_TESTS_SOUND_FILES_H

@@ -124,6 +124,15 @@ void writeFrames(SNDFILE* file, const std::string& path, const float* block,
   }
 }
 
+// A pipe cannot seek back to complete a header once the data is written.
+void refuseUnstreamable(const std::string& output, int format) {
+  if (!streamable(format & SF_FORMAT_TYPEMASK)) {
+    throw ToolError("cannot write " + quoted(output) +
+                    ": it is a pipe, and libsndfile streams only " +
+                    streamableFormatNames() + " (choose one with --type)");
+  }
+}
+
 void warn(const std::string& message) {
   if (!message.empty()) {
     std::fprintf(stderr, "blockdsp-filter: warning: %s\n", message.c_str());
@@ -155,13 +164,18 @@ void filterFile(const Options& options) {
       options.type.empty() ? extensionOf(options.output) : options.type,
       target.kind != OutputTarget::Kind::Replace, options.output, inputInfo);
 
+  // A FIFO is refused before it is opened: opening it waits for a reader.
+  const bool fifo = target.kind == OutputTarget::Kind::Direct &&
+                    S_ISFIFO(target.status.st_mode);
+  if (fifo) refuseUnstreamable(options.output, outputInfo.format);
   OutputStream stream = openOutputStream(target);
-  if (lseek(stream.descriptor, 0, SEEK_CUR) < 0 && errno == ESPIPE &&
-      !streamable(outputInfo.format & SF_FORMAT_TYPEMASK)) {
-    if (stream.closeDescriptor) close(stream.descriptor);
-    throw ToolError("cannot write " + quoted(options.output) +
-                    ": it is a pipe, and libsndfile streams only " +
-                    streamableFormatNames() + " (choose one with --type)");
+  if (lseek(stream.descriptor, 0, SEEK_CUR) < 0 && errno == ESPIPE) {
+    try {
+      refuseUnstreamable(options.output, outputInfo.format);
+    } catch (const ToolError&) {
+      if (stream.closeDescriptor) close(stream.descriptor);
+      throw;
+    }
   }
   SoundFile output(sf_open_fd(stream.descriptor, SFM_WRITE, &outputInfo,
                               stream.closeDescriptor ? SF_TRUE : SF_FALSE));
