@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "direct_chain.h"
 #include "run_tool.h"
 #include "scratch_dir.h"
 #include "sound_files.h"
@@ -38,14 +39,6 @@ Stat lstatOf(const std::string& path) {
   Stat s;
   s.exists = lstat(path.c_str(), &s.st) == 0;
   return s;
-}
-
-std::vector<std::uint32_t> bits(const std::vector<float>& samples) {
-  std::vector<std::uint32_t> words(samples.size());
-  if (!samples.empty()) {
-    std::memcpy(words.data(), samples.data(), samples.size() * sizeof(float));
-  }
-  return words;
 }
 
 void writeInput(const ScratchDir& dir) {

@@ -1,0 +1,240 @@
+// Input the tool repairs or reads as far as it can, with one warning line
+// each: NaN and infinite samples (filtered as 0), files cut short (what
+// they hold is written), and output beyond an integer format's full scale
+// (counted as it is clipped).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "direct_chain.h"
+#include "run_tool.h"
+#include "scratch_dir.h"
+#include "sound_files.h"
+
+namespace {
+
+const std::vector<Step> kChain{{"--bandpass", {1000, 300}}, {"--gain", {-1}}};
+
+// The one warning line the tool prints, with the prefix it always has.
+std::string warningLine(const std::string& text) {
+  return "blockdsp-filter: warning: " + text + "\n";
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct NonFiniteCase {
+  const char* name;
+  int channels;
+  std::vector<std::pair<std::size_t, float>> planted;  // sample index, value
+  const char* warning;
+};
+
+std::ostream& operator<<(std::ostream& os, const NonFiniteCase& c) {
+  return os << c.name;
+}
+
+class NonFiniteTest : public ::testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFiniteTest, FiltersThemAsZeroAndWarnsOnce) {
+  const NonFiniteCase& c = GetParam();
+  ScratchDir dir;
+  Sound in;
+  in.channels = c.channels;
+  in.samples = noise(static_cast<std::size_t>(4800 * c.channels), 0.5f, 5);
+  Sound repaired = in;
+  for (const auto& [index, value] : c.planted) {
+    in.samples[index] = value;
+    repaired.samples[index] = 0.0f;
+  }
+  writeSound(dir / "in.wav", in);
+  const ToolResult result = runTool(commandLine(kChain, false), dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, warningLine(c.warning));
+  const Sound out = readSound(dir / "out.wav");
+  EXPECT_EQ(bits(out.samples), bits(filterDirectly(repaired, kChain, 0)));
+  EXPECT_TRUE(std::all_of(out.samples.begin(), out.samples.end(),
+                          [](float s) { return std::isfinite(s); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, NonFiniteTest,
+    ::testing::Values(
+        NonFiniteCase{"OneNaN",
+                      1,
+                      {{100, kNaN}},
+                      "'in.wav' has 1 sample that is NaN or infinite, the "
+                      "first in frame 100 (counted from 0); filtered as 0"},
+        NonFiniteCase{"NegativeNaNFirstFrame",
+                      1,
+                      {{0, -kNaN}},
+                      "'in.wav' has 1 sample that is NaN or infinite, the "
+                      "first in frame 0 (counted from 0); filtered as 0"},
+        // Counted over every sample, but the first frame named once.
+        NonFiniteCase{"InfinitiesInBothChannels",
+                      2,
+                      {{15, kInf}, {16, -kInf}, {9599, kNaN}},
+                      "'in.wav' has 3 samples that are NaN or infinite, the "
+                      "first in frame 7 (counted from 0); filtered as 0"},
+        // Across a block boundary of 256 frames.
+        NonFiniteCase{"AcrossBlocks",
+                      1,
+                      {{255, kNaN}, {256, kInf}, {4799, kNaN}},
+                      "'in.wav' has 3 samples that are NaN or infinite, the "
+                      "first in frame 255 (counted from 0); filtered as 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A NaN used to make the FLAC encoder fail without a reason.
+TEST(NonFinite, NaNIntoAnIntegerFormatIsWritten) {
+  ScratchDir dir;
+  Sound in;
+  in.samples = noise(4800, 0.5f, 6);
+  in.samples[100] = kNaN;
+  writeSound(dir / "in.wav", in);
+  const ToolResult result =
+      runTool({"in.wav", "out.flac", "--lowpass", "5000"}, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("1 sample that is NaN"), std::string::npos);
+  EXPECT_EQ(readSound(dir / "out.flac").frames(), 4800);
+}
+
+// Files whose header announces 4800 frames, cut to `keptBytes` bytes.
+struct CutCase {
+  const char* name;
+  const char* file;
+  int format;
+  int channels;
+  long keptBytes;
+  double tolerance;   // one step of the encoding, 0 for floats
+  bool headerLength;  // the header names a length (FLAC's stream does not)
+};
+
+std::ostream& operator<<(std::ostream& os, const CutCase& c) {
+  return os << c.name;
+}
+
+class CutShortTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutShortTest, WritesWhatItHoldsAndWarns) {
+  const CutCase& c = GetParam();
+  ScratchDir dir;
+  Sound whole;
+  whole.format = c.format;
+  whole.channels = c.channels;
+  whole.samples = noise(static_cast<std::size_t>(48000 * c.channels), 0.5f, 8);
+  if (c.headerLength) whole.samples.resize(4800 * c.channels);
+  writeSound(dir / "whole", whole);
+  const std::string bytes = fileBytes(dir / "whole");
+  ASSERT_GT(static_cast<long>(bytes.size()), c.keptBytes);
+  writeBytes(dir / c.file,
+             bytes.substr(0, static_cast<std::size_t>(c.keptBytes)));
+  // What libsndfile itself decodes from the cut file.
+  const Sound held = readDecodable(dir / c.file);
+  ASSERT_GT(held.frames(), 0);
+  ASSERT_LT(held.frames(), whole.frames());
+
+  const std::string file = c.file;
+  const std::string out = "out" + file.substr(file.find_last_of('.'));
+  std::vector<std::string> args{c.file, out};
+  for (const Step& step : kChain) {
+    args.push_back(step.option);
+    for (float v : step.values) args.push_back(std::to_string(v));
+  }
+  const ToolResult result = runTool(args, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string frames = std::to_string(held.frames());
+  const std::string expected =
+      c.headerLength
+          ? "'" + std::string(c.file) + "' is cut short: its header " +
+                "announces 4800 frames but it holds only " + frames +
+                "; wrote the " + frames + " frames it holds"
+          : "cannot read '" + std::string(c.file) + "' past frame " + frames;
+  EXPECT_EQ(result.err.rfind("blockdsp-filter: warning: " + expected, 0), 0u)
+      << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+
+  const Sound written = readSound(dir / out);
+  const std::vector<float> filtered = filterDirectly(held, kChain, 0);
+  ASSERT_EQ(written.samples.size(), filtered.size());
+  for (std::size_t i = 0; i < filtered.size(); ++i) {
+    ASSERT_NEAR(written.samples[i], filtered[i], c.tolerance) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CutShortTest,
+    ::testing::Values(
+        CutCase{"Wav16", "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 522,
+                1.0 / 32768, true},
+        CutCase{"WavFloatStereo", "cut.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2,
+                20000, 0.0, true},
+        CutCase{"Aiff24", "cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2,
+                3000, 1.0 / 8388608, true},
+        CutCase{"AuFloat", "cut.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, 1, 9000,
+                0.0, true},
+        CutCase{"W64Short", "cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2,
+                7000, 1.0 / 32768, true},
+        CutCase{"Flac", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 60000,
+                1.0 / 32768, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Output beyond full scale: clipped by integer formats, and counted.
+struct ClipCase {
+  const char* name;
+  int inFormat;
+  const char* out;
+  std::vector<float> samples;
+  const char* gain;
+  long clipped;  // expected count; 0: no warning
+};
+
+std::ostream& operator<<(std::ostream& os, const ClipCase& c) {
+  return os << c.name;
+}
+
+class ClipTest : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(ClipTest, CountsTheSamplesBeyondFullScale) {
+  const ClipCase& c = GetParam();
+  ScratchDir dir;
+  Sound in;
+  in.format = c.inFormat;
+  in.samples = c.samples;
+  writeSound(dir / "in.wav", in);
+  const ToolResult result =
+      runTool({"in.wav", c.out, "--gain", c.gain}, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  if (c.clipped == 0) {
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_EQ(result.err,
+              warningLine(std::to_string(c.clipped) +
+                          (c.clipped == 1 ? " sample was" : " samples were") +
+                          " beyond full scale and clipped in '" + c.out + "'"));
+  }
+}
+
+constexpr int kFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+constexpr int kShort = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+const std::vector<float> kLevels{0.9f, -0.9f, 0.5f, -0.5f, 0.1f, -0.1f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ClipTest,
+    ::testing::Values(
+        // +12 dB is a factor of about 3.98: four pass full scale.
+        ClipCase{"FloatToFlac", kFloat, "out.flac", kLevels, "12", 4},
+        ClipCase{"Wav16", kShort, "out.wav", kLevels, "12", 4},
+        ClipCase{"Wav16ToAiff", kShort, "out.aiff", kLevels, "12", 4},
+        ClipCase{"OneSample", kFloat, "out.flac", {1.5f, 0.5f, -1.0f}, "0", 1},
+        // Full scale itself is not beyond it.
+        ClipCase{"FullScale", kFloat, "out.flac", {1.0f, -1.0f, 0.25f}, "0", 0},
+        // A float format keeps every value.
+        ClipCase{"FloatKeepsThem", kFloat, "out.aiff", kLevels, "12", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
