@@ -36,6 +36,10 @@ void populate(const ScratchDir& dir) {
   Sound earlier;
   earlier.samples = noise(100, 0.5f, 2);
   writeSound(dir / "out.wav", earlier);
+  Sound other;
+  other.sampleRate = 44100;
+  other.samples = noise(200, 0.5f, 4);
+  writeSound(dir / "in44k.wav", other);
   Sound three;
   three.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   three.channels = 3;
@@ -136,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"InfiniteGain",
                     {"in.wav", "out.wav", "--gain", "inf"},
                     "must be finite"},
+        // Finite in decibels, but infinite as the float the library gets.
+        RefusedCase{"HugeGain",
+                    {"in.wav", "out.wav", "--gain", "1000"},
+                    "must be finite"},
+        RefusedCase{"GainJustBeyondFloat",
+                    {"in.wav", "out.wav", "--gain", "771"},
+                    "must be finite"},
         RefusedCase{"MissingValue",
                     {"in.wav", "out.wav", "--lowpass"},
                     "needs a value"},
@@ -158,7 +169,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot create a file beside"},
         RefusedCase{"OutputIsDirectory",
                     {"in.wav", "subdir"},
-                    "cannot write 'subdir'"}),
+                    "cannot write 'subdir': it is a directory"},
+        RefusedCase{"UnknownExtension",
+                    {"in.wav", "out.xyz"},
+                    "'xyz' names no format libsndfile writes; libsndfile "
+                    "writes aif, aifc, aiff, au, "},
+        RefusedCase{"NoExtension", {"in.wav", "out"}, "it has no extension"},
+        RefusedCase{"UnknownType",
+                    {"in.wav", "out.wav", "--type", "mp4"},
+                    "'mp4' names no format libsndfile writes"},
+        RefusedCase{"MissingType",
+                    {"in.wav", "out.wav", "--type"},
+                    "--type needs a format name"},
+        // Ogg Opus takes 8, 12, 16, 24 and 48 kHz only.
+        RefusedCase{"OpusAt44k",
+                    {"in44k.wav", "out.opus"},
+                    "Opus only supports sample rates"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

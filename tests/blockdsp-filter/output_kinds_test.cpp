@@ -384,6 +384,11 @@ const RefusedOutCase kRefusedOutCases[] = {
        return line("-", {"--type", "flac"});
      },
      true, kStreams},
+    {"DashToPipeAsMp3", false,
+     [](const ScratchDir&) {
+       return line("-", {"--type", "mp3"});
+     },
+     true, kStreams},
     {"DashUnknownType", false,
      [](const ScratchDir&) {
        return line("-", {"--type", "xyz"});

@@ -267,6 +267,8 @@ struct FormatCase {
   int inputFormat;
   const char* output;
   int expectedFormat;
+  std::vector<std::string> extra;  // more options, such as --type
+  bool padded = false;  // the encoder may add frames around the sound
 };
 
 std::ostream& operator<<(std::ostream& os, const FormatCase& c) {
@@ -283,35 +285,92 @@ TEST_P(FormatTest, FollowsTheOutputExtension) {
   in.channels = 2;
   in.samples = noise(2 * 300, 0.5f, 7);
   writeSound(dir / "in.snd", in);
-  const ToolResult result =
-      runTool({"in.snd", c.output, "--lowpass", "5000"}, dir.path());
+  std::vector<std::string> args{"in.snd", c.output, "--lowpass", "5000"};
+  args.insert(args.end(), c.extra.begin(), c.extra.end());
+  const ToolResult result = runTool(args, dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
   const Sound out = readSound(dir / c.output);
   EXPECT_EQ(out.format, c.expectedFormat)
       << std::hex << out.format << " instead of " << c.expectedFormat;
-  EXPECT_EQ(out.frames(), 300);
+  if (c.padded) {
+    EXPECT_GE(out.frames(), 300);
+  } else {
+    EXPECT_EQ(out.frames(), 300);
+  }
 }
 
 constexpr int kWav = SF_FORMAT_WAV;
 constexpr int kAiff = SF_FORMAT_AIFF;
 constexpr int kFlac = SF_FORMAT_FLAC;
+constexpr int kOgg = SF_FORMAT_OGG;
 
 INSTANTIATE_TEST_SUITE_P(
     Extensions, FormatTest,
     ::testing::Values(
-        FormatCase{"SameAsInput", kWav | SF_FORMAT_PCM_24, "out.wav",
-                   kWav | SF_FORMAT_PCM_24},
-        FormatCase{"FloatToAiff", kWav | SF_FORMAT_FLOAT, "out.aiff",
-                   kAiff | SF_FORMAT_FLOAT},
-        FormatCase{"ShortAiffSpelling", kWav | SF_FORMAT_PCM_16, "out.AIF",
-                   kAiff | SF_FORMAT_PCM_16},
-        FormatCase{"AiffToWav", kAiff | SF_FORMAT_PCM_16, "out.wav",
-                   kWav | SF_FORMAT_PCM_16},
+        FormatCase{"SameAsInput",
+                   kWav | SF_FORMAT_PCM_24,
+                   "out.wav",
+                   kWav | SF_FORMAT_PCM_24,
+                   {}},
+        FormatCase{"FloatToAiff",
+                   kWav | SF_FORMAT_FLOAT,
+                   "out.aiff",
+                   kAiff | SF_FORMAT_FLOAT,
+                   {}},
+        FormatCase{"ShortAiffSpelling",
+                   kWav | SF_FORMAT_PCM_16,
+                   "out.AIF",
+                   kAiff | SF_FORMAT_PCM_16,
+                   {}},
+        FormatCase{"AiffToWav",
+                   kAiff | SF_FORMAT_PCM_16,
+                   "out.wav",
+                   kWav | SF_FORMAT_PCM_16,
+                   {}},
         // FLAC has no float samples: the most precise integers instead.
-        FormatCase{"FloatToFlac", kWav | SF_FORMAT_FLOAT, "out.flac",
-                   kFlac | SF_FORMAT_PCM_24},
-        FormatCase{"ShortToFlac", kWav | SF_FORMAT_PCM_16, "out.flac",
-                   kFlac | SF_FORMAT_PCM_16}),
+        FormatCase{"FloatToFlac",
+                   kWav | SF_FORMAT_FLOAT,
+                   "out.flac",
+                   kFlac | SF_FORMAT_PCM_24,
+                   {}},
+        FormatCase{"ShortToFlac",
+                   kWav | SF_FORMAT_PCM_16,
+                   "out.flac",
+                   kFlac | SF_FORMAT_PCM_16,
+                   {}},
+        FormatCase{"OggIsVorbis",
+                   kWav | SF_FORMAT_FLOAT,
+                   "out.ogg",
+                   kOgg | SF_FORMAT_VORBIS,
+                   {}},
+        FormatCase{"OpusIsOggOpus",
+                   kWav | SF_FORMAT_FLOAT,
+                   "out.opus",
+                   kOgg | SF_FORMAT_OPUS,
+                   {}},
+        FormatCase{"Mp3",
+                   kWav | SF_FORMAT_PCM_16,
+                   "out.mp3",
+                   SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                   {},
+                   true},
+        // --type names the format whatever the name of OUT.
+        FormatCase{"TypeWithoutExtension",
+                   kWav | SF_FORMAT_FLOAT,
+                   "out",
+                   kWav | SF_FORMAT_FLOAT,
+                   {"--type", "wav"}},
+        FormatCase{"TypeOverExtension",
+                   kWav | SF_FORMAT_PCM_16,
+                   "out.wav",
+                   kFlac | SF_FORMAT_PCM_16,
+                   {"--type", "FLAC"}},
+        FormatCase{"TypeOfInput",
+                   kAiff | SF_FORMAT_PCM_24,
+                   "out.dat",
+                   kAiff | SF_FORMAT_PCM_24,
+                   {"--type", "aif"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Output, ReplacesAnExistingFileKeepingItsPermissions) {

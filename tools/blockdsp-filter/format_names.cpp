@@ -142,10 +142,11 @@ std::string writableFormatNames(int channels, int sampleRate) {
 
 bool streamable(int major) {
   // Tried: these come out of a pipe whole. WAV, AIFF, CAF and most others
-  // are refused or lose their data, and FLAC's stream does not decode
-  // cleanly to its end.
+  // are refused or lose their data, FLAC's stream does not decode cleanly
+  // to its end, and an MP3 stream decodes to fewer frames than were
+  // written.
   return major == SF_FORMAT_AU || major == SF_FORMAT_RAW ||
-         major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
+         major == SF_FORMAT_OGG;
 }
 
 std::string streamableFormatNames() {
