@@ -232,6 +232,25 @@ INSTANTIATE_TEST_SUITE_P(
                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A ring-out that would last minutes is cut at 60 s, with a warning.
+TEST(Output, TailStopsAfterSixtySeconds) {
+  ScratchDir dir;
+  Sound in;
+  in.sampleRate = 8000;
+  in.samples = noise(800, 0.5f, 51);
+  writeSound(dir / "in.wav", in);
+  // Its poles lie within 2e-5 of the unit circle: 150 dB take over 2 min.
+  const std::vector<Step> chain{{"--bandpass", {1000, 0.015625f}}};
+  const ToolResult result = runTool(commandLine(chain, true), dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "blockdsp-filter: warning: the ring-out was cut at 60 s, the "
+            "longest --tail writes\n");
+  const Sound out = readSound(dir / "out.wav");
+  EXPECT_EQ(out.frames(), 800 + 60 * 8000);
+  EXPECT_EQ(bits(out.samples), bits(filterDirectly(in, chain, 60 * 8000)));
+}
+
 TEST(Output, EmptyInputGivesEmptyOutputAndNoTail) {
   ScratchDir dir;
   writeSound(dir / "in.wav", Sound{});
@@ -405,7 +424,8 @@ TEST(CommandLine, HelpListsEveryOption) {
   EXPECT_EQ(result.out.rfind("Usage: blockdsp-filter IN OUT", 0), 0u);
   for (const char* option :
        {"--lowpass HZ", "--highpass HZ", "--bandpass CENTRE BW",
-        "--bandreject CENTRE BW", "--gain DB", "--tail", "--version"}) {
+        "--bandreject CENTRE BW", "--gain DB", "--tail", "--type NAME",
+        "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(dir.entries().empty());

@@ -104,20 +104,47 @@ Options parseOptions(int argc, const char* const* argv) {
 std::string usage() {
   return R"(Usage: blockdsp-filter IN OUT [OPTION]...
 Filters the sound file IN into OUT with second-order Butterworth filters,
-applied in the order given. IN may be mono or stereo; OUT has IN's format
-unless its extension names another (out.flac, out.wav, out.aiff, ...).
+applied in the order given. IN may be mono or stereo, and "-" for standard
+input (a format libsndfile reads as a stream, such as WAV, AU or AIFF).
 
   --lowpass HZ            lowpass with its -3 dB point at HZ
   --highpass HZ           highpass with its -3 dB point at HZ
   --bandpass CENTRE BW    bandpass around CENTRE hertz, BW hertz wide
   --bandreject CENTRE BW  band-reject (notch) at CENTRE hertz, BW hertz wide
   --gain DB               scale by DB decibels (negative to attenuate)
-  --tail                  append the filters' ring-out after the input ends
+  --tail                  after the input, append the ring-out of the whole
+                          chain (silence run through it) until it falls
+                          below what OUT's format resolves: half a step of
+                          an integer format, -150 dBFS for float and
+                          compressed ones; at most 60 seconds
+  --type NAME             write OUT in the format NAME (wav, flac, au, ...)
+                          whatever its name
   --help                  print this help and exit
   --version               print the version and exit
 
-Frequencies must lie strictly between 0 and half IN's sample rate. Integer
-output formats clip samples beyond full scale. OUT is written to a temporary
-file beside it and replaces it only when everything succeeded.
+Formats: OUT's extension, or --type, names a format libsndfile writes (an
+unknown or missing one is refused, with the list): .wav, .aiff, .flac,
+.ogg (Vorbis), .opus (Ogg Opus), .mp3, .au, .caf, ...; IN's sample encoding
+is kept where the format has it. OUT "-" is standard output, which takes
+only formats libsndfile can stream: au, raw and ogg/opus, so give --type.
+
+Frequencies must lie strictly between 0 and half IN's sample rate, and the
+design must survive the library's float coefficients: one whose poles leave
+the unit circle, or whose gain misses the ideal by more than 0.5 dB (at the
+cutoff, the centre, or the band-reject's edges), is refused with the lowest
+frequency that works at that rate.
+
+Bad input: NaN and infinite samples are filtered as 0 and counted in one
+warning; a file cut short is written as far as it can be read, with a
+warning. Integer output formats clip samples beyond full scale, and the
+clipped samples are counted in a warning.
+
+OUT: a regular file is written beside it and moved into place only when
+everything succeeded, keeping its permissions (and its owner and group, as
+root); a read-only OUT is refused. A symbolic link keeps pointing at the
+new content; a file with several hard links is rewritten in place, so every
+name shows the new content. A FIFO, device or /dev/stdout is written as it
+is, never replaced. SIGINT, SIGTERM and SIGHUP remove the unfinished file
+and exit with status 128 + the signal's number.
 )";
 }
