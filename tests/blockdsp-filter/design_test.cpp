@@ -116,7 +116,7 @@ std::string text(double value) {
 
 class DesignRun {
  public:
-  explicit DesignRun(int rate) : rate_(rate) {
+  explicit DesignRun(int rate) {
     Sound in;
     in.sampleRate = rate;
     in.samples = noise(64, 0.5f, 3);
@@ -129,7 +129,6 @@ class DesignRun {
   }
 
  private:
-  int rate_;
   ScratchDir dir_;
 };
 
