@@ -9,7 +9,6 @@
 #include "blockdsp.h"
 #include "harness.h"
 #include "l1_probes.h"
-#include "limits.h"
 #include "plain_loops.h"
 #include "registry.h"
 #ifdef BLOCKDSP_BENCH_HAVE_VOLK
@@ -161,17 +160,16 @@ Peer bandwidthPeer(const BufferFunction& f, long units) {
               ourBytes / (8.0 * samples)};
 }
 
-// The core's L1 bound: the cycles the function's loads and stores take at
-// the rate this core's best-case probe of the same pattern reaches with its
-// widest vectors (l1_probes.h). Measured as that many cycles of a dependent
-// chain of one-cycle adds, so it follows the clock.
+// The core's L1 bound: the probe with the same pattern of loads and stores
+// (l1_probes.h), run in the same rounds as our call with the widest vectors
+// this CPU has, its time scaled to the bytes our call moves.
 Peer l1Peer(const BufferFunction& f, long units) {
+  const int pattern = l1_probes::patternFor(f.loadBytes, f.storeBytes);
   const double bytes = double(f.loadBytes + f.storeBytes) * units;
-  const double cycles =
-      bytes / l1_probes::bytesPerCycle(f.loadBytes, f.storeBytes);
-  constexpr long kSpin = 4;  // 400 cycles per call of the peer
-  return Peer{"L1", [](long reps) { limits::spinCycles(kSpin * reps); },
-              cycles / (100.0 * kSpin)};
+  constexpr long kPasses = 4;  // a few hundred cycles per call of the peer
+  return Peer{"L1",
+              [pattern](long reps) { l1_probes::run(pattern, kPasses * reps); },
+              bytes / (l1_probes::bytesPerPass(pattern) * kPasses)};
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ else
 fi
 
 lib=$(sed -n 's/^blockdsp: //p' "$err" | head -n1)
-echo "machine: $(cpu_model), $(nproc) CPUs"
+echo "machine: $(cpu_model), $(nproc --all) CPUs"
 echo "library: ${lib#"$PWD/"}"
 sed -n 's/^volk_machine: /VOLK dispatch: /p' "$err"
 sed -n 's/^clock: /clock: /p' "$err"

@@ -144,39 +144,42 @@ double timeNs(const std::function<void()>& f) {
 // rounds that run every probe and the chain in turn: on a shared core the
 // other work only ever slows a round, and now and then leaves one alone.
 // About 30 ms in all.
+// The streams every probe runs over, allocated once.
+char* area() {
+  static char* const mem = [] {
+    char* m = static_cast<char*>(std::aligned_alloc(64, kAreaBytes));
+    std::memset(m, 0, kAreaBytes);
+    return m;
+  }();
+  return mem;
+}
+
+void runOn(const Isa& isa, int pattern, long passes) {
+  isa.run(pattern, area() + kDestinationOffset, area(), passes);
+}
+
 Rates measure() {
   constexpr int kRounds = 1000;
   constexpr long kSpinBlocks = 100;  // 10,000 cycles of the add chain
   const Isa isa = widest();
   Rates out{isa.name, isa.vectorBytes, {}};
-  char* mem = static_cast<char*>(std::aligned_alloc(64, kAreaBytes));
-  std::memset(mem, 0, kAreaBytes);
-  char* src = mem;
-  char* dst = mem + kDestinationOffset;
   double best[kPatternCount];
   for (int p = 0; p < kPatternCount; ++p) {
-    isa.run(p, dst, src, 1);  // caches and pages warm
-    best[p] = timeNs([&isa, p, dst, src] { isa.run(p, dst, src, kRepeats); });
+    runOn(isa, p, 1);  // caches and pages warm
+    best[p] = timeNs([&isa, p] { runOn(isa, p, kRepeats); });
   }
   const auto spin = [] { limits::spinCycles(kSpinBlocks); };
   double bestSpin = timeNs(spin);
   for (int r = 0; r < kRounds; ++r) {
     for (int p = 0; p < kPatternCount; ++p) {
-      best[p] = std::min(best[p], timeNs([&isa, p, dst, src] {
-                           isa.run(p, dst, src, kRepeats);
-                         }));
+      best[p] =
+          std::min(best[p], timeNs([&isa, p] { runOn(isa, p, kRepeats); }));
     }
     bestSpin = std::min(bestSpin, timeNs(spin));
   }
-  std::free(mem);
   const double nsPerCycle = bestSpin / (100.0 * kSpinBlocks);
   for (int p = 0; p < kPatternCount; ++p) {
-    // A pass takes one step per source vector (the store-only probe: per
-    // destination vector), each step moving loads + stores vectors.
-    const Pattern& pat = kPatterns[p];
-    const double bytes =
-        double(kStreamBytes) * (pat.loads + pat.stores) * kRepeats;
-    out.bytesPerCycle[p] = bytes / (best[p] / nsPerCycle);
+    out.bytesPerCycle[p] = bytesPerPass(p) * kRepeats / (best[p] / nsPerCycle);
   }
   return out;
 }
@@ -188,13 +191,25 @@ const Rates& measured() {
   return rates;
 }
 
-double bytesPerCycle(int loadBytes, int storeBytes) {
+int patternFor(int loadBytes, int storeBytes) {
   for (int p = 0; p < kPatternCount; ++p) {
     if (loadBytes * kPatterns[p].stores == storeBytes * kPatterns[p].loads) {
-      return measured().bytesPerCycle[p];
+      return p;
     }
   }
-  return 0.0;
+  return -1;
+}
+
+double bytesPerPass(int pattern) {
+  // A pass takes one step per source vector (the store-only probe: per
+  // destination vector), each step moving loads + stores vectors.
+  const Pattern& p = kPatterns[pattern];
+  return double(kStreamBytes) * (p.loads + p.stores);
+}
+
+void run(int pattern, long passes) {
+  static const Isa isa = widest();
+  runOn(isa, pattern, passes);
 }
 
 }  // namespace l1_probes

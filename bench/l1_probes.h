@@ -26,12 +26,18 @@ struct Rates {
   double bytesPerCycle[kPatternCount];  // loaded plus stored
 };
 
-// Measured on the first call (a few milliseconds), then kept.
+// The best rate of every probe, measured on the first call (about 30 ms),
+// then kept.
 const Rates& measured();
 
-// The measured rate of the probe whose loads and stores come in the ratio
-// loadBytes : storeBytes, or 0 if no probe has that ratio.
-double bytesPerCycle(int loadBytes, int storeBytes);
+// The probe whose loads and stores come in the ratio loadBytes :
+// storeBytes, or -1 if none does.
+int patternFor(int loadBytes, int storeBytes);
+// The bytes one pass of a probe loads and stores.
+double bytesPerPass(int pattern);
+// Runs `passes` passes of a probe, with the widest vectors: a peer that
+// moves data as fast as this core can in that pattern.
+void run(int pattern, long passes);
 
 }  // namespace l1_probes
 
