@@ -33,4 +33,7 @@ if git rev-parse --verify --quiet HEAD >/dev/null; then
 else
   echo "not a git checkout: bench/ab_compare.sh skipped"
 fi
+# The llvm-mca estimates for an Intel core still come out (figures printed,
+# never judged).
+python3 tools/llvm-mca/x86_kernel_throughput.py --cpu icelake-server --check
 echo "benchmarks: all ran once"
