@@ -40,21 +40,22 @@ BEGIN = "<!-- accuracy table: tools/accuracy_table.py -->"
 END = "<!-- end of accuracy table -->"
 
 
+def verdict(kind, q, rate, frequency):
+    """(stable, worst gain error in dB), or None when out of range."""
+    bandwidth = frequency / q if q else None
+    if not design.in_range(kind, frequency, bandwidth, rate):
+        return None
+    stored, errors = design.gain_errors(kind, frequency, bandwidth, rate)
+    worst = max(abs(e) for e in errors)
+    if any(e != e for e in errors):  # nan: a gain that is not finite
+        worst = float("inf")
+    return design.is_stable(stored), worst
+
+
 def scan(kind, q, rate):
     """Per tolerance, the lowest frequency within it; and the highest
-    unstable one up to rate/4 (None: none)."""
-    verdicts = {}
-    for g in design.grid(rate):
-        bandwidth = g / q if q else None
-        if not design.in_range(kind, g, bandwidth, rate):
-            verdicts[g] = None
-            continue
-        stored, errors = design.gain_errors(kind, g, bandwidth, rate)
-        stable = design.is_stable(stored)
-        worst = max(abs(e) for e in errors)
-        if any(e != e for e in errors):  # nan: a gain that is not finite
-            worst = float("inf")
-        verdicts[g] = (stable, worst)
+    unstable frequency up to rate/4 (None: none)."""
+    verdicts = {g: verdict(kind, q, rate, g) for g in design.grid(rate)}
     lowest = []
     for tolerance in TOLERANCES:
         def passes(g):

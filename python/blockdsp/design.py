@@ -6,21 +6,26 @@ low frequencies those floats no longer describe the filter asked for: the
 poles reach the unit circle, or the gain is far from the intended one. A
 design is usable when
 
-  - the sample rate is a positive integer, every frequency is finite and,
-    as the float the library receives, lies strictly between 0 and half
-    the rate (for the band filters, both band edges centre +- bandwidth/2
-    as well);
+  - the sample rate is a positive integer, and every frequency (the
+    cutoff, or the centre and the bandwidth) is finite and, as the float
+    the library receives, lies strictly between 0 and half the rate;
   - the stored filter is stable: with b1 and b2 widened to double,
     |b2| < 1 and |b1| < 1 + b2;
   - its gain |H(e^jw)|, computed in double from the stored floats, is
     within 0.5 dB of the same design computed in double throughout, at the
     cutoff (lowpass, highpass), at the centre (bandpass) or at both band
-    edges (band-reject).
+    edges centre +- bandwidth/2 (band-reject; the gain of a real filter is
+    even in frequency, so an edge beyond 0 Hz or half the rate is judged
+    at its mirror image).
 
 A refused design is reported with the lowest frequency that works at that
 rate: on a grid of 1/96-octave steps from 0.001 Hz, the smallest grid point
 from which every grid point up to a quarter of the rate is usable (with
-the same bandwidth for the band filters).
+the same bandwidth for the band filters). The floats fail the same way
+just below half the rate, so a refused design above a quarter of the rate
+is told the highest frequency that works instead: the highest grid point
+from rate/4 up such that it and every grid point below it down to rate/4
+are usable.
 """
 
 import cmath
@@ -200,10 +205,8 @@ def in_range(kind, frequency, bandwidth, rate):
     if not (math.isfinite(frequency) and _inside(f32, rate)):
         return False
     if kind in BAND_KINDS:
-        bw32 = as_float32(bandwidth)
-        return math.isfinite(bandwidth) and bw32 > 0.0 and \
-            _inside(f32 - bw32 / 2.0, rate) and \
-            _inside(f32 + bw32 / 2.0, rate)
+        return math.isfinite(bandwidth) and \
+            _inside(as_float32(bandwidth), rate)
     return True
 
 
@@ -256,6 +259,19 @@ def lowest_usable(kind, bandwidth, rate, tolerance_db=TOLERANCE_DB):
         rate)
 
 
+def highest_usable(kind, bandwidth, rate, tolerance_db=TOLERANCE_DB):
+    """The highest grid point from rate/4 up such that it and every grid
+    point between rate/4 and it are usable, or None."""
+    highest = None
+    for g in grid(rate):
+        if g < rate / 4.0:
+            continue
+        if judge(kind, g, bandwidth, rate, tolerance_db) != USABLE:
+            break
+        highest = g
+    return highest
+
+
 def hertz(value):
     return "%.6g Hz" % value
 
@@ -272,17 +288,9 @@ def check_design(kind, frequency, bandwidth, rate):
                          "between 0 and %s (half the rate %d Hz), not %r"
                          % (kind, what, nyquist, rate, frequency))
     if band and not in_range(kind, frequency, bandwidth, rate):
-        if not math.isfinite(bandwidth) or not as_float32(bandwidth) > 0:
-            raise ValueError("%s: the bandwidth must be a finite, positive "
-                             "number of hertz, not %r" % (kind, bandwidth))
-        raise ValueError(
-            "%s: the band from %s to %s must lie strictly between 0 and %s "
-            "(half the rate %d Hz); with a centre of %s the bandwidth must "
-            "be below %s" % (
-                kind, hertz(frequency - bandwidth / 2.0),
-                hertz(frequency + bandwidth / 2.0), nyquist, rate,
-                hertz(frequency),
-                hertz(2.0 * min(frequency, rate / 2.0 - frequency))))
+        raise ValueError("%s: the bandwidth must be a finite frequency "
+                         "strictly between 0 and %s (half the rate %d Hz), "
+                         "not %r" % (kind, nyquist, rate, bandwidth))
     fault = judge(kind, frequency, bandwidth, rate)
     if fault == USABLE:
         return
@@ -293,12 +301,14 @@ def check_design(kind, frequency, bandwidth, rate):
               if fault == UNSTABLE else
               "with the library's float coefficients its gain is more than "
               "%g dB off the intended response" % TOLERANCE_DB)
-    lowest = lowest_usable(kind, bandwidth, rate)
-    if lowest is None:
+    high = frequency > rate / 4.0
+    limit = highest_usable(kind, bandwidth, rate) if high else \
+        lowest_usable(kind, bandwidth, rate)
+    if limit is None:
         advice = "no %s works at this rate with this bandwidth" % what
     else:
-        advice = "the lowest %s that works at %d Hz%s is %s" % (
-            what, rate, " with this bandwidth" if band else "",
-            hertz(lowest))
+        advice = "the %s %s that works at %d Hz%s is %s" % (
+            "highest" if high else "lowest", what, rate,
+            " with this bandwidth" if band else "", hertz(limit))
     raise ValueError("%s is unusable at %d Hz: %s; %s"
                      % (design, rate, reason, advice))

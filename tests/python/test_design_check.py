@@ -28,12 +28,12 @@ BAD = [
     ("rate too big", ("lowpass", 100.0, None, 2**31), "from 1 to"),
     ("no bandwidth", ("bandpass", 1000.0), "needs a bandwidth"),
     ("bandwidth on lowpass", ("lowpass", 1000.0, 10.0), "no bandwidth"),
-    ("bandwidth nan", ("bandreject", 1000.0, float("nan")), "bandwidth"),
-    ("bandwidth 0", ("bandpass", 1000.0, 0.0), "bandwidth"),
-    ("band below 0", ("bandpass", 10.0, 30.0),
-     r"from -5 Hz to 25 Hz .* below 20 Hz"),
-    ("band above half", ("bandreject", 23000.0, 4000.0),
-     r"to 25000 Hz .* below 2000 Hz"),
+    ("bandwidth nan", ("bandreject", 1000.0, float("nan")),
+     r"bandwidth must be a finite frequency strictly between 0 and 24000"),
+    ("bandwidth 0", ("bandpass", 1000.0, 0.0), "bandwidth must be"),
+    ("bandwidth negative", ("bandpass", 1000.0, -10.0), "bandwidth must be"),
+    ("bandwidth half the rate", ("bandreject", 1000.0, 24000.0),
+     r"bandwidth must be .* between 0 and 24000 Hz"),
     ("unknown kind", ("notch", 1000.0), "one of 'lowpass'"),
     ("text", ("lowpass", "loud"), "number"),
     ("channels", ("lowpass", 1000.0, None, 48000, 3), "1 or 2"),
@@ -46,9 +46,28 @@ def test_bad_values_are_refused_naming_the_valid_range(name, args, message):
         blockdsp.Filter(*args)
 
 
-def lowest_named(message):
-    return float(re.search(r"works at \d+ Hz.* is ([0-9.e+-]+) Hz",
-                           message).group(1))
+# Usable designs, band edges beyond 0 Hz or half the rate among them:
+# (kind, frequency, bandwidth, rate).
+USABLE = [
+    ("lowpass", 2.72, None, 48000),
+    ("highpass", 23990.0, None, 48000),
+    ("bandpass", 10.0, 30.0, 48000),  # from -5 Hz
+    ("bandreject", 500.0, 1200.0, 44100),  # from -100 Hz
+    ("bandreject", 50.0, 10.0, 48000),
+    ("bandpass", 1000.0, 0.02, 48000),
+]
+
+
+@pytest.mark.parametrize("kind, frequency, bandwidth, rate", USABLE)
+def test_usable_designs_are_made(kind, frequency, bandwidth, rate):
+    f = blockdsp.Filter(kind, frequency, bandwidth, rate=rate)
+    stored = rule.stored_coefficients(kind, frequency, bandwidth or 0, rate)
+    assert f.coefficients == stored
+    assert rule.judge(kind, frequency, bandwidth, rate) == rule.USABLE
+
+
+def named(message, which):
+    return float(re.search(r"%s ([0-9.e+-]+) Hz" % which, message).group(1))
 
 
 # Designs whose float coefficients are unusable: (kind, frequency,
@@ -63,6 +82,9 @@ UNUSABLE = [
     ("lowpass", 2.6, None, 48000, rule.INACCURATE),
     ("bandpass", 100.0, 0.05, 48000, rule.INACCURATE),
     ("bandreject", 50.0, 0.02, 48000, rule.INACCURATE),
+    ("highpass", 23999.0, None, 48000, rule.UNSTABLE),  # at the top
+    ("lowpass", 47999.0, None, 96000, rule.UNSTABLE),
+    ("bandreject", 23000.0, 4000.0, 48000, rule.INACCURATE),  # edge > top
 ]
 
 
@@ -76,15 +98,24 @@ def test_unusable_designs_name_the_lowest_frequency_that_works(
     if "no centre works" in message:
         assert kind in rule.BAND_KINDS
         return
-    lowest = lowest_named(message)
-    # The named frequency works, the grid step below it does not, and the
+    # The named frequency works, the grid step beyond it does not, and the
     # filter the message suggests can be made.
+    # Below a quarter of the rate the lowest frequency that works is
+    # named, above it the highest; that grid point works, the next one
+    # beyond it does not.
     points = rule.grid(rate)
-    index = min(range(len(points)),
-                key=lambda i: abs(points[i] - lowest))
-    assert rule.judge(kind, points[index], bandwidth, rate) == rule.USABLE
-    assert rule.judge(kind, points[index - 1], bandwidth, rate) != rule.USABLE
-    blockdsp.Filter(kind, points[index], bandwidth, rate=rate)
+    high = frequency > rate / 4
+    which, step = ("highest", 1) if high else ("lowest", -1)
+    limit = (rule.highest_usable if high else rule.lowest_usable)(
+        kind, bandwidth, rate)
+    assert named(message, r"the %s \w+ that works at \d+ Hz.*? is" % which) \
+        == float("%.6g" % limit)
+    i = points.index(limit)
+    assert rule.judge(kind, points[i], bandwidth, rate) == rule.USABLE
+    if 0 <= i + step < len(points):
+        assert rule.judge(kind, points[i + step], bandwidth, rate) \
+            != rule.USABLE
+    blockdsp.Filter(kind, limit, bandwidth, rate=rate)
 
 
 def test_lowest_cutoff_scales_with_the_rate():
@@ -105,8 +136,8 @@ def test_thin_functions_refuse_the_same():
         blockdsp.bw_init_lowpass(state, 30000.0)
     with pytest.raises(ValueError, match="unusable at 48000 Hz"):
         blockdsp.bw_init_highpass(state, 1.0)
-    with pytest.raises(ValueError, match="band from"):
-        blockdsp.bw_init_bandreject(state, 100.0, 400.0)
+    with pytest.raises(ValueError, match="bandwidth must be"):
+        blockdsp.bw_init_bandreject(state, 100.0, 30000.0)
     assert state.coefficients() == (0.0,) * 5  # nothing designed
     blockdsp.bw_init_bandpass(state, 1000.0, 100.0)
     assert state.a0 > 0
