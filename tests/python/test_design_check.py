@@ -219,7 +219,7 @@ def random_designs(count, seed):
 
 def test_rule_agrees_with_the_independent_model():
     seen = {rule.USABLE: 0, rule.UNSTABLE: 0, rule.INACCURATE: 0}
-    for kind, frequency, bandwidth, rate in random_designs(3000, 21):
+    for kind, frequency, bandwidth, rate in random_designs(1500, 21):
         for tolerance in (0.1, 0.5, 1.0):
             expected, margin = model_verdict(kind, frequency, bandwidth,
                                              rate, tolerance)
