@@ -1,6 +1,7 @@
 // A control ramp applied between blocks, as a host automates a parameter:
 // the frequency sweeps from 200 Hz to 8 kHz over 10 s (exponentially, set
-// before every 64-frame block) on a 100 Hz tone at 48 kHz.
+// before every block; blocks of 1, 64 and 4096 frames) on a 100 Hz tone at
+// 48 kHz.
 //
 // Criterion: the largest sample-to-sample step of the ramped output is at
 // most 1.25 times the largest step of an offline render at either fixed
@@ -27,7 +28,7 @@ using plugin_test::Channels;
 
 constexpr int kRate = 48000;
 constexpr unsigned long kFrames = 10 * kRate;
-constexpr unsigned long kBlock = 64;
+constexpr unsigned long kBlocks[] = {1, 64, 4096};
 constexpr float kStart = 200.0f;
 constexpr float kEnd = 8000.0f;
 constexpr float kBandwidth = 100.0f;
@@ -58,15 +59,15 @@ double largestStep(const std::vector<float>& x) {
 // The fault the criterion must catch: the ramp with a reset at every
 // redesign.
 std::vector<float> rampWithResets(const plugins::FilterKind& kind,
-                                  const Channels& input) {
+                                  const Channels& input, unsigned long block) {
   std::vector<float> out = input[0];
   model::init(kRate);
   CBWState state{};
-  for (unsigned long at = 0; at < kFrames; at += kBlock) {
+  for (unsigned long at = 0; at < kFrames; at += block) {
     const float f = rampAt(at);
     plugin_test::designWithModel(state, kind.response, f, kBandwidth);
     model::reset(state);
-    model::work(state, out.data() + at, std::min(kBlock, kFrames - at), 3);
+    model::work(state, out.data() + at, std::min(block, kFrames - at), 3);
   }
   return out;
 }
@@ -81,21 +82,28 @@ TEST(PluginRamp, SweepBetweenBlocksMakesNoClick) {
     const double atEnd = largestStep(
         plugin_test::renderWithModel(kind, kRate, input, kEnd, kBandwidth)[0]);
     const double limit = kAllowance * std::max(atStart, atEnd);
-    for (Format format : {Format::Ladspa, Format::Lv2}) {
-      SCOPED_TRACE(::testing::Message()
-                   << plugin_host::formatName(format) << " " << kind.label);
-      HostedFilter filter(format, static_cast<int>(index), kRate);
-      filter.setControl(1, kBandwidth);
-      filter.activate();
-      const Channels ramped = plugin_test::runInBlocks(
-          filter, input, kBlock, Buffers::InPlace,
-          [&](unsigned long frame) { filter.setControl(0, rampAt(frame)); });
-      const double step = largestStep(ramped[0]);
-      EXPECT_LE(step, limit) << "fixed ends: " << atStart << " and " << atEnd;
+    for (unsigned long block : kBlocks) {
+      for (Format format : {Format::Ladspa, Format::Lv2}) {
+        SCOPED_TRACE(::testing::Message()
+                     << plugin_host::formatName(format) << " " << kind.label
+                     << ", blocks of " << block);
+        HostedFilter filter(format, static_cast<int>(index), kRate);
+        filter.setControl(1, kBandwidth);
+        filter.activate();
+        const Channels ramped = plugin_test::runInBlocks(
+            filter, input, block, Buffers::InPlace,
+            [&](unsigned long frame) { filter.setControl(0, rampAt(frame)); });
+        EXPECT_LE(largestStep(ramped[0]), limit)
+            << "fixed ends: " << atStart << " and " << atEnd;
+      }
+      // With one frame per block a reset before every frame is no click
+      // but a filter without memory, so the fault is shown on longer ones.
+      if (block > 1) {
+        EXPECT_GT(largestStep(rampWithResets(kind, input, block)), limit)
+            << kind.label << ", blocks of " << block
+            << ": the criterion misses a reset per block";
+      }
     }
-    const double faulty = largestStep(rampWithResets(kind, input));
-    EXPECT_GT(faulty, limit)
-        << kind.label << ": the criterion misses a reset per block";
   }
 }
 

@@ -105,6 +105,27 @@ grep -q '^Found 0 errors' "$work/validate.txt" || {
 }
 echo "-- lv2_validate: $(grep '^Found' "$work/validate.txt")"
 
+# Installed under a prefix (the runtime and plugins components): each copy
+# finds the prefix's library through its run path, from the LADSPA link as
+# from the bundle.
+prefix=$top/prefix
+for component in runtime plugins; do
+  cmake --install "$top/build" --prefix "$prefix" --component $component \
+    >/dev/null
+done
+readelf -d "$prefix/lib/lv2/blockdsp.lv2/blockdsp.so" |
+  grep -q 'R.*PATH.*\[\$ORIGIN/\.\./\.\.:\$ORIGIN/\.\.\]'
+sox "$work/in2.wav" "$work/prefix-sox.wav" ladspa \
+  "$prefix/lib/ladspa/blockdsp.so" lowpass_stereo 1000
+same "sox ladspa from the prefix" "$work/ref-lowpass_stereo.wav" \
+  "$work/prefix-sox.wav"
+LV2_PATH=$prefix/lib/lv2:/usr/lib/lv2 lv2apply -i "$work/in1.wav" \
+  -o "$work/prefix-lv2.wav" -c frequency 1000 \
+  urn:blockdsp:plugins:lowpass_mono 2>/dev/null
+same "lv2apply from the prefix" "$work/ref-lowpass_mono.wav" \
+  "$work/prefix-lv2.wav"
+echo "-- installed under a prefix: sox and lv2apply load the plugins"
+
 # The Debian package.
 (cd "$top/build" && cpack -G DEB >cpack.log 2>&1) || {
   cat "$top/build/cpack.log" >&2
