@@ -16,6 +16,10 @@ namespace {
 typedef int Vec16 __attribute__((vector_size(16)));
 typedef int Vec32 __attribute__((vector_size(32)));
 typedef int Vec64 __attribute__((vector_size(64)));
+// AVX without AVX2 has 32-byte float arithmetic but no 32-byte integer
+// arithmetic. The streams hold zeros, so float sums stay zero: no
+// denormals, no slow path.
+typedef float Floats32 __attribute__((vector_size(32)));
 
 // Each stream holds this many bytes. The destination starts one and a half
 // streams past the source, so that no load reads an address 4 KiB away
@@ -46,17 +50,17 @@ template <typename V>
       V a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{};
       for (long j = 0; j < steps; j += 8) {
         const V* v = s + (j & mask);
-        a0 |= v[0];
-        a1 |= v[1];
-        a2 |= v[2];
-        a3 |= v[3];
-        a4 |= v[4];
-        a5 |= v[5];
-        a6 |= v[6];
-        a7 |= v[7];
+        a0 += v[0];
+        a1 += v[1];
+        a2 += v[2];
+        a3 += v[3];
+        a4 += v[4];
+        a5 += v[5];
+        a6 += v[6];
+        a7 += v[7];
         fence();
       }
-      d[0] = ((a0 | a1) | (a2 | a3)) | ((a4 | a5) | (a6 | a7));
+      d[0] = ((a0 + a1) + (a2 + a3)) + ((a4 + a5) + (a6 + a7));
       break;
     }
     case 1: {
@@ -109,6 +113,11 @@ __attribute__((target("avx2"))) void probe32(int p, void* d, const void* s,
   probe(p, static_cast<Vec32*>(d), static_cast<const Vec32*>(s),
         kStreamBytes / 32, reps);
 }
+__attribute__((target("avx"))) void probe32f(int p, void* d, const void* s,
+                                             long reps) {
+  probe(p, static_cast<Floats32*>(d), static_cast<const Floats32*>(s),
+        kStreamBytes / 32, reps);
+}
 #endif
 void probe16(int p, void* d, const void* s, long reps) {
   probe(p, static_cast<Vec16*>(d), static_cast<const Vec16*>(s),
@@ -127,6 +136,7 @@ Isa widest() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) return {"AVX-512", 64, probe64};
   if (__builtin_cpu_supports("avx2")) return {"AVX2", 32, probe32};
+  if (__builtin_cpu_supports("avx")) return {"AVX", 32, probe32f};
   return {"SSE2", 16, probe16};
 #else
   return {"generic", 16, probe16};

@@ -12,7 +12,7 @@ struct Pattern {
   int loads, stores;
 };
 inline constexpr Pattern kPatterns[] = {
-    {"load", 1, 0},      // acc |= s
+    {"load", 1, 0},      // acc += s
     {"store", 0, 1},     // d = c
     {"copy", 1, 1},      // d = s
     {"d+=s", 2, 1},      // d += s
