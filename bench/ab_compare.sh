@@ -73,6 +73,11 @@ else
   older=$(loader_pick "$old/build")
   newer=$(loader_pick "$current")
 fi
+copy_of() { [[ $1 == */glibc-hwcaps/* ]] && basename "$(dirname "$1")" || echo portable; }
+if [ "$(copy_of "$older")" != "$(copy_of "$newer")" ]; then
+  echo "note: the two builds have different copies for this CPU:" \
+    "old $(copy_of "$older"), new $(copy_of "$newer")"
+fi
 run=("$current/bench/blockdsp_ab_compare" "$@" "$older" "$newer")
 cpu=$(pinned_cpu)
 if [ -n "$cpu" ]; then
