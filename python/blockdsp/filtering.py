@@ -124,8 +124,11 @@ class Filter:
         if channels is None:
             # (n, 2) is stereo; (2, n) too, to be refused with the fix.
             channels = 2 if array.ndim == 2 and 2 in array.shape else 1
-        (shapes.check_stereo if channels == 2 else shapes.check_mono)(
-            "x", array)
+        if channels == 2:
+            shapes.check_stereo("x", array)
+        else:
+            shapes.check_mono("x", array, "this filter is mono, as its "
+                              "first signal or channels=1 made it")
         if array.size and self.channels is None:
             self.channels = channels
         return np.array(array, dtype=np.float32, order="C"), channels

@@ -186,8 +186,10 @@ def _work(entry, state, buffer, mode, frames, per_frame):
         return bool(entry(state, None, _check_count("frames", frames), mode))
     _check_array("buffer", buffer, writeable=bool(mode & OUTPUT)
                  and uses_buffer)
-    (shapes.check_stereo if per_frame == 2 else shapes.check_mono)(
-        "buffer", buffer)
+    if per_frame == 2:
+        shapes.check_stereo("buffer", buffer)
+    else:
+        shapes.check_mono("buffer", buffer, "stereo goes to bw_work_stereo")
     frames = _frames(buffer, frames, per_frame)
     if uses_buffer:
         _check_length("buffer", buffer, per_frame * frames, "frames")

@@ -6,14 +6,15 @@ shape (2, n) is refused rather than read as interleaved.
 """
 
 
-def check_mono(name, array):
+def check_mono(name, array, stereo_hint):
+    """`stereo_hint` says where a stereo signal goes instead."""
     if array.ndim == 1:
         return
     hint = ""
     if array.ndim == 2 and array.shape[1] == 1:
         hint = " (use %s[:, 0])" % name
     elif array.ndim == 2 and 2 in array.shape:
-        hint = " (a stereo signal goes to the stereo filter)"
+        hint = " (%s)" % stereo_hint
     raise ValueError("%s: mono filtering takes a 1-D array, not shape %s%s"
                      % (name, array.shape, hint))
 

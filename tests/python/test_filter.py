@@ -209,7 +209,8 @@ def _state():
 
 # (name, call, message)
 SHAPE_REFUSALS = [
-    ("mono (n, 2)", lambda: _filter(1)(np.zeros((8, 2), F32)), "1-D"),
+    ("mono (n, 2)", lambda: _filter(1)(np.zeros((8, 2), F32)),
+     "1-D.*this filter is mono"),
     ("mono (n, 1)", lambda: _filter(None)(np.zeros((8, 1), F32)),
      r"x\[:, 0\]"),
     ("stereo (2, n)", lambda: _filter(None)(np.zeros((2, 8), F32)),
@@ -222,7 +223,8 @@ SHAPE_REFUSALS = [
                                               p(np.zeros((4, 2), F32))))(
         _filter(None)), "1-D"),
     ("bw_work (n, 2)",
-     lambda: blockdsp.bw_work(_state(), np.zeros((8, 2), F32)), "1-D"),
+     lambda: blockdsp.bw_work(_state(), np.zeros((8, 2), F32)),
+     "1-D.*bw_work_stereo"),
     ("bw_work_stereo (2, n)",
      lambda: blockdsp.bw_work_stereo(_state(), np.zeros((2, 8), F32)),
      r"buffer\.T\.copy\(\)"),
