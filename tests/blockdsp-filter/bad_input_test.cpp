@@ -177,10 +177,60 @@ INSTANTIATE_TEST_SUITE_P(
                 3000, 1.0 / 8388608, true},
         CutCase{"AuFloat", "cut.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, 1, 9000,
                 0.0, true},
-        CutCase{"W64Short", "cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2,
+        CutCase{"Au16Stereo", "cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2,
                 7000, 1.0 / 32768, true},
         CutCase{"Flac", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 60000,
                 1.0 / 32768, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Headers that disagree with the file without cutting the audio short: no
+// warning. The WAV sizes are patched in place: the RIFF size at byte 4, the
+// data size at byte 40 of a plain 44-byte header.
+struct HeaderCase {
+  const char* name;
+  long riffSize;  // -1: as written
+  long dataSize;  // -1: as written
+};
+
+std::ostream& operator<<(std::ostream& os, const HeaderCase& c) {
+  return os << c.name;
+}
+
+class WholeFileTest : public ::testing::TestWithParam<HeaderCase> {};
+
+void putLittleEndian(std::string& bytes, std::size_t at, long value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+TEST_P(WholeFileTest, GetsNoWarning) {
+  const HeaderCase& c = GetParam();
+  ScratchDir dir;
+  Sound in;
+  in.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  in.samples = noise(4800, 0.5f, 9);
+  writeSound(dir / "plain.wav", in);
+  std::string bytes = fileBytes(dir / "plain.wav");
+  ASSERT_EQ(bytes.size(), 44u + 9600u);
+  ASSERT_EQ(bytes.substr(36, 4), "data");
+  if (c.riffSize >= 0) putLittleEndian(bytes, 4, c.riffSize);
+  if (c.dataSize >= 0) putLittleEndian(bytes, 40, c.dataSize);
+  writeBytes(dir / "in.wav", bytes);
+  const ToolResult result = runTool(commandLine(kChain, false), dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readSound(dir / "out.wav").frames(), 4800);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, WholeFileTest,
+    ::testing::Values(HeaderCase{"AsWritten", -1, -1},
+                      // A RIFF size past the end, the data chunk right.
+                      HeaderCase{"LongRiff", 44 + 9600 + 1000, -1},
+                      // The placeholders of a header written to a stream.
+                      HeaderCase{"StreamPlaceholders", 0xFFFFFFFFL,
+                                 0xFFFFFFFFL}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Output beyond full scale: clipped by integer formats, and counted.

@@ -29,23 +29,39 @@ int sampleBytes(int format) {
   }
 }
 
-// The first length in libsndfile's header log that disagrees with the file,
-// written there as "<name> : <announced> (should be <found>)". Returns the
-// bytes announced beyond those found, or 0.
+// The length of the audio data that libsndfile's header log shows to
+// disagree with the file, written there as "<chunk> : <announced> (should
+// be <found>)" for WAV's data chunk, AIFF's SSND chunk and AU's data size.
+// Returns the bytes announced beyond those found, or 0. A length of all
+// ones is the placeholder of a header written to a stream, not a claim.
 long long missingBytes(SNDFILE* file) {
+  static const char* const kDataChunks[] = {"data", "SSND", "Data Size"};
   std::vector<char> log(1 << 14, '\0');
   sf_command(file, SFC_GET_LOG_INFO, log.data(),
              static_cast<int>(log.size() - 1));
-  const char* mark = std::strstr(log.data(), "(should be ");
-  if (mark == nullptr) return 0;
-  const char* line = mark;
-  while (line > log.data() && line[-1] != '\n') --line;
-  const char* colon = std::strchr(line, ':');
-  if (colon == nullptr || colon > mark) return 0;
-  const long long announced = std::strtoll(colon + 1, nullptr, 10);
-  const long long found =
-      std::strtoll(mark + std::strlen("(should be "), nullptr, 10);
-  return announced > found ? announced - found : 0;
+  const char* line = log.data();
+  while (*line != '\0') {
+    const char* end = std::strchr(line, '\n');
+    if (end == nullptr) end = line + std::strlen(line);
+    const std::string text(line, end);
+    line = *end == '\n' ? end + 1 : end;
+    const std::string::size_type colon = text.find(':');
+    const std::string::size_type mark = text.find("(should be ");
+    if (colon == std::string::npos || mark == std::string::npos) continue;
+    std::string label = text.substr(0, colon);
+    label.erase(0, label.find_first_not_of(' '));
+    label.erase(label.find_last_not_of(' ') + 1);
+    bool data = false;
+    for (const char* chunk : kDataChunks) data = data || label == chunk;
+    if (!data) continue;
+    const long long announced =
+        std::strtoll(text.c_str() + colon + 1, nullptr, 10);
+    const long long found = std::strtoll(
+        text.c_str() + mark + std::strlen("(should be "), nullptr, 10);
+    if (announced >= 0xFFFFFFFFLL) return 0;
+    return announced > found ? announced - found : 0;
+  }
+  return 0;
 }
 
 }  // namespace
