@@ -1,9 +1,20 @@
 # blockdsp_add_library(<target> [COMPILE_OPTIONS <opt>...])
 #
 # Builds one copy of the library from the sources under src/. Every copy has
-# the same exports (the version script), hidden visibility for everything
-# else and the versioned SONAME libblockdsp.so.1.
+# the same exports and hidden visibility for everything else. On ELF
+# platforms the version script names the exports and the SONAME is the
+# versioned libblockdsp.so.1; a Windows DLL (libblockdsp.dll) exports what
+# the header marks __declspec(dllexport) while the library builds.
 set(BLOCKDSP_VERSION_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../src/blockdsp.map")
+
+# The x86-64-v3 copy (cmake/features/21-hwcaps.cmake) exists only where
+# glibc's loader chooses between copies: a shared build for x86-64 Linux.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND BUILD_SHARED_LIBS AND
+   CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(BLOCKDSP_HWCAPS_COPY ON)
+else()
+  set(BLOCKDSP_HWCAPS_COPY OFF)
+endif()
 
 function(blockdsp_add_library target)
   cmake_parse_arguments(ARG "" "" "COMPILE_OPTIONS" ${ARGN})
@@ -26,6 +37,14 @@ function(blockdsp_add_library target)
     POSITION_INDEPENDENT_CODE ON)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
+    # The header's export marks for Windows: dllexport here, dllimport in
+    # the library's users.
+    target_compile_definitions(${target} PRIVATE BLOCKDSP_BUILDING_DLL)
+  elseif(WIN32)
+    # A static library on Windows: users neither import nor export.
+    target_compile_definitions(${target} PUBLIC BLOCKDSP_STATIC)
+  endif()
+  if(type STREQUAL "SHARED_LIBRARY" AND NOT WIN32)
     target_link_options(${target} PRIVATE
       "LINKER:--version-script=${BLOCKDSP_VERSION_SCRIPT}"
       "LINKER:--no-undefined")

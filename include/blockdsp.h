@@ -7,8 +7,17 @@
 #ifndef BLOCKDSP_H
 #define BLOCKDSP_H
 
+// On Windows the DLL exports the functions while it builds
+// (BLOCKDSP_BUILDING_DLL) and its users import them; users of a static
+// library define BLOCKDSP_STATIC, which the build does for them.
 #if defined(_WIN32)
+#if defined(BLOCKDSP_STATIC)
 #define BLOCKDSP_API
+#elif defined(BLOCKDSP_BUILDING_DLL)
+#define BLOCKDSP_API __declspec(dllexport)
+#else
+#define BLOCKDSP_API __declspec(dllimport)
+#endif
 #else
 #define BLOCKDSP_API __attribute__((visibility("default")))
 #endif
@@ -90,7 +99,8 @@ BLOCKDSP_API void DSP_Amp(float* buffer, unsigned long n, float gain);
 // ---- Stereo mixing (counts in frames) ------------------------------------
 
 // Adds a mono source to both channels of an interleaved stereo buffer.
-BLOCKDSP_API void DSP_AddM2S(float* dst, const float* src, unsigned long frames);
+BLOCKDSP_API void DSP_AddM2S(float* dst, const float* src,
+                             unsigned long frames);
 // Adds a mono source times one linear gain to both stereo channels.
 BLOCKDSP_API void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
                              float gain);

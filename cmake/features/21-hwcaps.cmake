@@ -4,7 +4,7 @@
 # for linking and for dlopen by name; other CPUs keep the baseline copy.
 # The choice is the loader's alone: the library has no constructors, no
 # ifunc resolvers and no dispatch state.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND BUILD_SHARED_LIBS)
+if(BLOCKDSP_HWCAPS_COPY)
   include(GNUInstallDirs)
   blockdsp_add_library(blockdsp_v3 COMPILE_OPTIONS -march=x86-64-v3)
   # Same file name as the baseline, so it lives in a directory laid out like

@@ -1,7 +1,6 @@
 // The digest of a fixed workload over every function must equal the
 // committed one: no build, compiler, optimisation or CPU-specific copy of the
 // library may change a single output bit.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -13,6 +12,7 @@
 #include <tuple>
 
 #include "blockdsp.h"
+#include "dynamic_library.h"
 #include "workload.h"
 
 namespace determinism {
@@ -34,13 +34,11 @@ std::string expectedVariant() {
 }
 
 std::string loadedLibraryPath() {
-  Dl_info info{};
   void (*fn)(int) = &DSP_Init;
   void* addr = nullptr;
   static_assert(sizeof addr == sizeof fn, "function and data pointers");
   std::memcpy(&addr, &fn, sizeof addr);
-  if (dladdr(addr, &info) == 0 || info.dli_fname == nullptr) return "";
-  return info.dli_fname;
+  return dynamic_library::fileHolding(addr);
 }
 
 bool cpuRunsV3() {

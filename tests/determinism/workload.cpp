@@ -1,8 +1,5 @@
 #include "workload.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cfenv>
 #include <cstddef>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <initializer_list>
 
 #include "blockdsp.h"
+#include "page_memory.h"
 
 namespace determinism {
 namespace {
@@ -198,15 +196,12 @@ class GuardedArena {
  public:
   static constexpr std::size_t kFloats = 16384;
   GuardedArena() {
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    page_ = pages::pageSize();
     bytes_ = (kFloats * sizeof(float) + page_ - 1) / page_ * page_;
-    void* p = mmap(nullptr, bytes_ + page_, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) std::abort();
-    base_ = static_cast<char*>(p);
-    if (mprotect(base_ + bytes_, page_, PROT_NONE) != 0) std::abort();
+    base_ = static_cast<char*>(pages::allocate(bytes_ + page_));
+    pages::protect(base_ + bytes_, page_, pages::Protection::None);
   }
-  ~GuardedArena() { munmap(base_, bytes_ + page_); }
+  ~GuardedArena() { pages::release(base_, bytes_ + page_); }
   GuardedArena(const GuardedArena&) = delete;
   GuardedArena& operator=(const GuardedArena&) = delete;
 

@@ -3,7 +3,6 @@
 // to every shared library (frame_dummy and __do_global_dtors_aux from
 // crtbegin, _init and _fini from crti/crtn), and none of the library's own
 // object files carries an init or fini section at all.
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <elf.h>
+
 #include "elf_file.h"
+#endif
 
 namespace {
+
+#if !defined(_WIN32)
 
 using hardening::ElfFile;
 
@@ -98,5 +103,12 @@ TEST(InitSections, AnObjectWithAConstructorIsCaught) {
   ASSERT_TRUE(object.ok());
   EXPECT_TRUE(object.hasSection(".init_array"));
 }
+
+#else
+TEST(InitSections, LibraryFilesHaveOnlyTheToolchainsEntries) {
+  GTEST_SKIP() << "a DLL has no ELF init sections: its entry point is the "
+                  "C runtime's DllMainCRTStartup, which every DLL has";
+}
+#endif
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "loaded_library.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
+
+#include "dynamic_library.h"
 
 namespace hardening {
 
@@ -18,10 +18,9 @@ void append(std::vector<std::uint32_t>& out, const void* p, std::size_t bytes) {
 }  // namespace
 
 LoadedLibrary::LoadedLibrary(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle_ = dynamic_library::open(path.c_str());
   if (handle_ == nullptr) {
-    const char* why = dlerror();
-    error_ = why ? why : "dlopen failed";
+    error_ = dynamic_library::lastError();
     return;
   }
   error_ = resolveLibraryFunctions(handle_, api_);
@@ -29,14 +28,11 @@ LoadedLibrary::LoadedLibrary(const std::string& path) {
 }
 
 LoadedLibrary::~LoadedLibrary() {
-  if (handle_ != nullptr) dlclose(handle_);
+  if (handle_ != nullptr) dynamic_library::close(handle_);
 }
 
 bool LoadedLibrary::isLoaded(const std::string& path) {
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (h == nullptr) return false;
-  dlclose(h);
-  return true;
+  return dynamic_library::isLoaded(path.c_str());
 }
 
 std::vector<std::uint32_t> designBits(const Api& api) {

@@ -1,5 +1,5 @@
-// The library opened at run time with dlopen, its functions found by their
-// exported names, as a host that loads it as a plug-in would.
+// The library opened at run time (dlopen, LoadLibrary), its functions found
+// by their exported names, as a host that loads it as a plug-in would.
 #ifndef BLOCKDSP_TESTS_HARDENING_LOADED_LIBRARY_H
 #define BLOCKDSP_TESTS_HARDENING_LOADED_LIBRARY_H
 
@@ -21,13 +21,13 @@ class LoadedLibrary {
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-  // Whether dlopen succeeded and every function was found; error() says
-  // what was missing otherwise.
+  // Whether the file loaded and every function was found; error() says
+  // what failed otherwise.
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
   const Api& api() const { return api_; }
 
-  // Whether the file is loaded in this process at all (RTLD_NOLOAD).
+  // Whether the file is loaded in this process at all.
   static bool isLoaded(const std::string& path);
 
  private:

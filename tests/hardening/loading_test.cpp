@@ -1,4 +1,4 @@
-// The library opened and closed with dlopen and dlclose, repeatedly and
+// The library opened and closed at run time, repeatedly and
 // from several threads at once: every load starts from the same state (the
 // sample rate 0, nothing else), and a reloaded library designs and filters
 // exactly like the first one once DSP_Init is called again.

@@ -2,8 +2,6 @@
 // real-time audio thread: it allocates nothing, makes no system call and
 // leaves the floating-point environment as it found it.
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cfenv>
 #include <cstdint>
@@ -11,9 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "call_catalogue.h"
+
+// The heap counter replaces the C library's allocator through glibc's own
+// entry points; the sandbox is a seccomp filter, which only Linux has.
+#if defined(__GLIBC__)
+#define BLOCKDSP_COUNTS_HEAP_OPERATIONS 1
+#include "allocation_counter.h"
+#endif
+#if defined(__linux__)
+#define BLOCKDSP_HAS_SYSCALL_SANDBOX 1
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "syscall_sandbox.h"
+#endif
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -26,6 +36,7 @@ using hardening::CallCatalogue;
 
 // ---- Allocation -----------------------------------------------------------
 
+#if defined(BLOCKDSP_COUNTS_HEAP_OPERATIONS)
 void* volatile g_escape;  // keeps the compiler from eliding a new/delete pair
 
 TEST(RealtimeSafety, CounterSeesEveryKindOfHeapOperation) {
@@ -75,9 +86,16 @@ TEST(RealtimeSafety, NoCallAllocates) {
     EXPECT_EQ(after, before) << hardening::describe(call);
   }
 }
+#else
+TEST(RealtimeSafety, NoCallAllocates) {
+  GTEST_SKIP() << "no heap counter here: it replaces malloc through glibc's "
+                  "__libc_malloc family, which this C library does not have";
+}
+#endif
 
 // ---- System calls ---------------------------------------------------------
 
+#if defined(BLOCKDSP_HAS_SYSCALL_SANDBOX)
 TEST(RealtimeSafety, SandboxReportsASystemCall) {
   const hardening::SandboxReport report = hardening::runWithoutSystemCalls(
       [](void*) { syscall(SYS_getppid); }, nullptr);
@@ -101,6 +119,12 @@ TEST(RealtimeSafety, NoCallMakesASystemCall) {
   EXPECT_EQ(report.attempts, 0)
       << "first system call attempted: " << report.firstAttempt;
 }
+#else
+TEST(RealtimeSafety, NoCallMakesASystemCall) {
+  GTEST_SKIP() << "no system call sandbox here: it is a seccomp filter, and "
+                  "seccomp exists only on Linux";
+}
+#endif
 
 // ---- Floating-point environment ------------------------------------------
 
@@ -115,7 +139,7 @@ FpState readFpState() {
   FpState s;
   std::fenv_t env;
   std::fegetenv(&env);
-#if defined(__x86_64__) && defined(__GLIBC__)
+#if defined(__x86_64__) && (defined(__GLIBC__) || defined(__MINGW32__))
   s.x87Control = env.__control_word;
   s.x87Status = env.__status_word;
 #endif
@@ -127,6 +151,11 @@ FpState readFpState() {
 
 constexpr unsigned kMxcsrFlags = 0x3f;  // the sticky exception flags
 constexpr unsigned kX87Flags = 0x3f;    // the same in the x87 word
+// The x87 condition codes C0 to C3 describe the last x87 instruction's
+// result, like a comparison's outcome; they are neither settings nor flags.
+// A C library whose tan or cos runs on the x87 unit (MinGW-w64's) changes
+// them, so they are not compared.
+constexpr unsigned kX87ConditionCodes = 0x4700;
 constexpr unsigned kFlushAndDenormalsZero = 0x8040;  // FTZ and DAZ
 
 struct Environment {
@@ -167,7 +196,8 @@ TEST(RealtimeSafety, NoCallChangesTheFloatingPointEnvironment) {
     std::fegetenv(&start);
     const FpState expected = readFpState();
     const unsigned mxcsrMask = e.flagsRaised ? ~0u : ~kMxcsrFlags;
-    const unsigned x87Mask = e.flagsRaised ? ~0u : ~kX87Flags;
+    const unsigned x87Mask =
+        (e.flagsRaised ? ~0u : ~kX87Flags) & ~kX87ConditionCodes;
     for (const Call& call : catalogue.calls()) {
       std::fesetenv(&start);
       hardening::perform(call);

@@ -4,7 +4,6 @@
 // results into a stereo bus, all through the resolved pointers. The results
 // are checked bit for bit against the scalar model. This test does not link
 // the library.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "bit_compare.h"
+#include "dynamic_library.h"
 #include "exported_functions.h"
 #include "library_functions.h"
 #include "scalar_model.h"
@@ -22,13 +22,14 @@ namespace {
 class HostDlopen : public ::testing::Test {
  protected:
   void SetUp() override {
-    handle_ = dlopen(BLOCKDSP_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
+    handle_ = dynamic_library::open(BLOCKDSP_LIBRARY_FILE);
+    ASSERT_NE(handle_, nullptr) << dynamic_library::lastError();
     ASSERT_EQ(resolveLibraryFunctions(handle_, lib_), "");
   }
   void TearDown() override {
     if (handle_ != nullptr) {
-      EXPECT_EQ(dlclose(handle_), 0) << dlerror();
+      EXPECT_TRUE(dynamic_library::close(handle_))
+          << dynamic_library::lastError();
     }
   }
 
@@ -40,14 +41,15 @@ class HostDlopen : public ::testing::Test {
 TEST_F(HostDlopen, ResolvesEachFunctionByName) {
   std::set<void*> addresses;
   for (const ExportedFunction& f : kExportedFunctions) {
-    void* address = dlsym(handle_, f.symbol);
+    void* address = dynamic_library::find(handle_, f.symbol);
     EXPECT_NE(address, nullptr) << f.declaration;
     addresses.insert(address);
   }
   EXPECT_EQ(addresses.size(), std::size(kExportedFunctions));
-  EXPECT_EQ(dlsym(handle_, "DSP_Init"), nullptr)
+  EXPECT_EQ(dynamic_library::find(handle_, "DSP_Init"), nullptr)
       << "functions have C++ linkage";
-  EXPECT_EQ(dlsym(handle_, "_ZN8blockdsp10sampleRateEv"), nullptr)
+  EXPECT_EQ(dynamic_library::find(handle_, "_ZN8blockdsp10sampleRateEv"),
+            nullptr)
       << "an internal function is visible";
 }
 

@@ -1,4 +1,4 @@
-// Float buffers placed next to an inaccessible (PROT_NONE) page, so that a
+// Float buffers placed next to an inaccessible page, so that a
 // read or write one element out of bounds faults at once.
 //
 //   GuardedBuffer b(n);                  // guard page right after b[n - 1]
@@ -24,12 +24,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "page_memory.h"
+
 namespace guarded {
 
 enum class Guard { After, Before };
 
-// What the data pages allow; the guard page never allows anything.
-enum class Access { ReadWrite, ReadOnly, None };
+// What the data pages allow (ReadWrite, ReadOnly or None); the guard page
+// never allows anything.
+using Access = pages::Protection;
 
 // The bit pattern of every accessible float outside the buffer.
 constexpr std::uint32_t kCanaryBits = 0x7fa5c3e1u;  // a signalling NaN

@@ -1,7 +1,6 @@
 #include "library_functions.h"
 
-#include <dlfcn.h>
-
+#include "dynamic_library.h"
 #include "exported_functions.h"
 
 namespace {
@@ -9,7 +8,7 @@ namespace {
 template <typename Function>
 void resolve(void* handle, const char* symbol, Function*& out,
              std::string& missing) {
-  void* address = dlsym(handle, symbol);
+  void* address = dynamic_library::find(handle, symbol);
   if (address == nullptr) missing += std::string(" missing ") + symbol;
   out = reinterpret_cast<Function*>(address);
 }

@@ -1,6 +1,6 @@
 // The library's functions as plain pointers, looked up by their exported
-// (mangled) names in a library file opened with dlopen, as a host that loads
-// it at run time does.
+// (mangled) names in a library file opened at run time (dynamic_library.h),
+// as a host that loads it as a plug-in does.
 #ifndef BLOCKDSP_TESTS_LIBRARY_FUNCTIONS_H
 #define BLOCKDSP_TESTS_LIBRARY_FUNCTIONS_H
 
@@ -29,7 +29,8 @@ struct LibraryFunctions {
   void (*addS2S)(float*, const float*, unsigned long, float);
 };
 
-// Looks up every function in `handle` (from dlopen) and fills `out`.
+// Looks up every function in `handle` (from dynamic_library::open) and
+// fills `out`.
 // Returns an empty string when all were found, otherwise " missing <name>"
 // for each one that was not.
 std::string resolveLibraryFunctions(void* handle, LibraryFunctions& out);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The Windows DLL: cross-built with MinGW-w64 (-Werror), its export table
+# read with objdump, and the library's tests and determinism digests run
+# under Wine. Wine gets a prefix of its own under the build folder and runs
+# console programs only, so no display is needed.
+set -euo pipefail
+dir=build/ci-windows
+cmake -S . -B "$dir" -G Ninja -DBLOCKDSP_WERROR=ON \
+  --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake >/dev/null
+cmake --build "$dir" -j "${BLOCKDSP_JOBS:-2}"
+
+# The DLL exports exactly the functions of the version script the ELF
+# library is linked with: the names in its export table, demangled, are the
+# script's 18 declarations.
+dll="$dir/bin/libblockdsp.dll"
+exported=$(x86_64-w64-mingw32-objdump -p "$dll" |
+  sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' |
+  x86_64-w64-mingw32-c++filt | sort)
+expected=$(sed -n 's/^ *"\(.*\)";$/\1/p' src/blockdsp.map | sort)
+if [ "$exported" != "$expected" ] || [ "$(wc -l <<<"$expected")" -ne 18 ]; then
+  echo "libblockdsp.dll exports differ from src/blockdsp.map:"
+  diff <(echo "$expected") <(echo "$exported") || true
+  exit 1
+fi
+echo "libblockdsp.dll exports the 18 functions"
+
+export WINEPREFIX="$PWD/$dir/wineprefix" WINEDEBUG=-all WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+# One Wine server for the whole run, ended however the run ends.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k || true' EXIT
+wineboot --init
+ctest --test-dir "$dir" -j "${BLOCKDSP_JOBS:-2}" --output-on-failure
