@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "filter_priming.h"
 
@@ -22,8 +23,9 @@ constexpr int kSampleRate = 48000;
 class Block {
  public:
   Block(long n, long offset, float base)
-      : mem_(static_cast<float*>(std::aligned_alloc(
-            64, static_cast<std::size_t>(n + offset + 15) / 16 * 64))),
+      : mem_(static_cast<float*>(
+            ::operator new (static_cast<std::size_t>(n + offset + 15) / 16 * 64,
+                            std::align_val_t{64}))),
         data_(mem_.get() + offset) {
     for (long i = 0; i < n; ++i) {
       data_[i] = base + static_cast<float>(i % 977) * (1.0f / 1024.0f);
@@ -33,7 +35,9 @@ class Block {
 
  private:
   struct Free {
-    void operator()(float* p) const { std::free(p); }
+    void operator()(float* p) const {
+      ::operator delete (p, std::align_val_t{64});
+    }
   };
   std::unique_ptr<float, Free> mem_;
   float* data_;

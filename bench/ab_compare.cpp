@@ -1,5 +1,5 @@
 // Compares two builds of the library function by function: opens both files
-// with dlopen, times every case of ab_cases.h through each in alternating
+// at run time, times every case of ab_cases.h through each in alternating
 // short rounds, and prints per case the median of the per-round ratios
 // new/old with their interquartile range (below 1: the new build is faster).
 // The cases are swept several times, so that a burst of noise on the shared
@@ -15,8 +15,6 @@
 //   --smoke        one sweep of three short rounds at the smallest sizes:
 //                  a check that it builds and runs, not a measurement
 // Pin it to one CPU (taskset): bench/ab_compare.sh does.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "ab_cases.h"
+#include "dynamic_library.h"
 #include "library_functions.h"
 
 namespace {
@@ -109,9 +108,10 @@ std::string cpuModel() {
 }
 
 void* open(const char* path, LibraryFunctions& out) {
-  void* handle = dlopen(path, RTLD_LOCAL | RTLD_NOW);
+  void* handle = dynamic_library::open(path);
   if (handle == nullptr) {
-    std::fprintf(stderr, "blockdsp_ab_compare: %s\n", dlerror());
+    std::fprintf(stderr, "blockdsp_ab_compare: %s: %s\n", path,
+                 dynamic_library::lastError().c_str());
     return nullptr;
   }
   const std::string missing = resolveLibraryFunctions(handle, out);
