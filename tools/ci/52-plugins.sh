@@ -93,6 +93,11 @@ for uri in $(lv2ls | grep '^urn:blockdsp:plugins:'); do
   lv2info "$uri" 2>/dev/null
 done | sed "s|file://$top/build/lv2/blockdsp.lv2/|BUNDLE/|" >"$work/lv2info.txt"
 diff -u "$expected/lv2info.txt" "$work/lv2info.txt"
+# lv2info does not print units: every frequency and bandwidth port (12) is
+# in hertz, every latency port (8) in frames.
+ttl=$top/build/lv2/blockdsp.lv2/blockdsp.ttl
+test "$(grep -c 'units:unit units:hz ;' "$ttl")" -eq 12
+test "$(grep -c 'units:unit units:frame$' "$ttl")" -eq 8
 echo "-- analyseplugin and lv2info list the 8 plugins as expected"
 lv2_validate "$top/build/lv2/blockdsp.lv2/manifest.ttl" \
   "$top/build/lv2/blockdsp.lv2/blockdsp.ttl" >"$work/validate.txt" 2>&1 || {
