@@ -1,10 +1,13 @@
 """The Python module and blockdsp-filter judge designs by one rule: both
 accept the same designs and, for a refused one, name the same lowest
-frequency that works (above a quarter of the rate, the highest). Runs
-when the tool is built (BLOCKDSP_FILTER)."""
+frequency that works (above a quarter of the rate, the highest). And both
+filter and ring out alike: a float file through the tool with --tail is,
+bit for bit, Filter.process followed by Filter.tail. Runs when the tool is
+built (BLOCKDSP_FILTER)."""
 
 import os
 import re
+import struct
 import subprocess
 import wave
 
@@ -83,3 +86,58 @@ def test_python_and_the_tool_agree(inputs, kind, frequency, bandwidth, rate):
     if refusal is not None:
         assert limit_named(run.stderr) == limit_named(refusal), \
             (run.stderr, refusal)
+
+
+def write_float_wav(path, x, rate):
+    """x, shape (frames, channels), as a 32-bit float WAV file."""
+    channels = x.shape[1]
+    data = x.astype("<f4").tobytes()
+    fmt = struct.pack("<HHIIHH", 3, channels, rate, rate * 4 * channels,
+                      4 * channels, 32)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data))
+                + b"WAVE")
+        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
+        f.write(b"data" + struct.pack("<I", len(data)) + data)
+
+
+def read_float_wav(path, channels):
+    data = path.read_bytes()
+    at = data.index(b"data")
+    size = struct.unpack("<I", data[at + 4:at + 8])[0]
+    return np.frombuffer(data[at + 8:at + 8 + size], "<f4") \
+        .reshape(-1, channels)
+
+
+# (kind, frequency, bandwidth, rate, channels, frames): slow and fast
+# ring-outs, complex and real poles, lengths on and off the 256 frames.
+RING_OUTS = [
+    ("bandreject", 50.0, 10.0, 48000, 1, 4800),
+    ("bandpass", 1000.0, 20.0, 48000, 2, 3000),
+    ("highpass", 3.0, None, 48000, 1, 1000),
+    ("lowpass", 1000.0, None, 44100, 1, 777),
+    ("bandpass", 8000.0, 7000.0, 48000, 1, 2048),
+    ("bandpass", 3000.0, 5000.0, 96000, 2, 999),
+    ("lowpass", 100.0, None, 192000, 2, 1),
+    ("lowpass", 3.0, None, 48000, 1, 256),
+]
+
+
+@pytest.mark.parametrize("kind, frequency, bandwidth, rate, channels, frames",
+                         RING_OUTS)
+def test_the_tool_with_tail_is_process_then_tail(
+        tmp_path, kind, frequency, bandwidth, rate, channels, frames):
+    rng = np.random.default_rng(frames)
+    x = (rng.standard_normal((frames, channels)) * 0.3).astype(np.float32)
+    write_float_wav(tmp_path / "in.wav", x, rate)
+    values = [repr(frequency)] + ([repr(bandwidth)] if bandwidth else [])
+    subprocess.run([TOOL, str(tmp_path / "in.wav"), str(tmp_path / "out.wav"),
+                    "--" + kind] + values + ["--tail"], check=True)
+    tool = read_float_wav(tmp_path / "out.wav", channels)
+    f = blockdsp.Filter(kind, frequency, bandwidth, rate=rate,
+                        channels=channels)
+    ours = np.concatenate([f.process(x if channels == 2 else x[:, 0]),
+                           f.tail()]).reshape(-1, channels)
+    assert len(ours) > frames
+    assert tool.shape == ours.shape
+    assert np.array_equal(tool.view(np.uint32), ours.view(np.uint32))
