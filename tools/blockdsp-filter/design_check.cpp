@@ -103,6 +103,16 @@ bool accurateAt(const Coefficients& stored, const Coefficients& exact, double f,
   return std::isfinite(error) && std::fabs(error) <= kToleranceDb;
 }
 
+// Visits the grid the usable range is told on, 1/96-octave steps from
+// 0.001 Hz up to below half the rate, while `visit` returns true.
+template <typename Visit>
+void walkGrid(double sampleRate, Visit visit) {
+  for (int step = 0;; ++step) {
+    const double g = 0.001 * std::exp2(step / 96.0);
+    if (!(g < sampleRate / 2.0) || !visit(g)) return;
+  }
+}
+
 std::string hertz(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g Hz", value);
@@ -143,15 +153,13 @@ double lowestUsableFrequency(Stage::Kind kind, double bandwidth,
                              double sampleRate) {
   const double quarter = sampleRate / 4.0;
   double lowest = -1.0;
-  for (int step = 0;; ++step) {
-    const double g = 0.001 * std::exp2(step / 96.0);
-    if (!(g < sampleRate / 2.0)) break;
+  walkGrid(sampleRate, [&](double g) {
     const bool usable =
         judgeDesign(kind, g, bandwidth, sampleRate) == DesignFault::Usable;
     if (usable && lowest < 0.0) lowest = g;
     if (!usable && g <= quarter) lowest = -1.0;
-    if (g > quarter && lowest >= 0.0) break;
-  }
+    return !(g > quarter && lowest >= 0.0);
+  });
   return lowest;
 }
 
@@ -159,15 +167,14 @@ double highestUsableFrequency(Stage::Kind kind, double bandwidth,
                               double sampleRate) {
   const double quarter = sampleRate / 4.0;
   double highest = -1.0;
-  for (int step = 0;; ++step) {
-    const double g = 0.001 * std::exp2(step / 96.0);
-    if (!(g < sampleRate / 2.0)) break;
-    if (g < quarter) continue;
+  walkGrid(sampleRate, [&](double g) {
+    if (g < quarter) return true;
     if (judgeDesign(kind, g, bandwidth, sampleRate) != DesignFault::Usable) {
-      break;
+      return false;
     }
     highest = g;
-  }
+    return true;
+  });
   return highest;
 }
 

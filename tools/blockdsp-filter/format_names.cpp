@@ -37,14 +37,21 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-// The first major format libsndfile lists with this extension, or 0.
-int listedMajor(const std::string& extension) {
+// libsndfile's list of the major formats it knows.
+std::vector<SF_FORMAT_INFO> majorFormats() {
   int count = 0;
   sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+  std::vector<SF_FORMAT_INFO> formats(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO info{};
-    info.format = i;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+    formats[i].format = i;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &formats[i], sizeof formats[i]);
+  }
+  return formats;
+}
+
+// The first major format libsndfile lists with this extension, or 0.
+int listedMajor(const std::string& extension) {
+  for (const SF_FORMAT_INFO& info : majorFormats()) {
     if (info.extension != nullptr && extension == info.extension) {
       return info.format & SF_FORMAT_TYPEMASK;
     }
@@ -54,12 +61,7 @@ int listedMajor(const std::string& extension) {
 
 std::vector<std::string> allNames() {
   std::vector<std::string> names;
-  int count = 0;
-  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-  for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO info{};
-    info.format = i;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+  for (const SF_FORMAT_INFO& info : majorFormats()) {
     if (info.extension != nullptr) names.push_back(info.extension);
   }
   for (const Spelling& spelling : kSpellings) names.push_back(spelling.name);
