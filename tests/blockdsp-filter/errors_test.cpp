@@ -203,14 +203,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "unexpected argument 'more.wav'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Permissions do not stop root, so this one only runs for other users.
+// Permissions do not stop root: as root, the tool runs as nobody.
 TEST(RefusedInput, Unreadable) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without permission";
+  RunOptions options;
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) {
+      GTEST_SKIP() << "root reads files without permission";
+    }
+    options.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                      "--clear-groups"};
+  }
   ScratchDir dir;
   populate(dir);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod((dir / "in.wav").c_str(), 0), 0);
   const auto before = snapshot(dir);
-  expectRefused(runTool({"in.wav", "new.wav"}, dir.path()), "cannot read");
+  expectRefused(runTool({"in.wav", "new.wav"}, dir.path(), options),
+                "cannot read 'in.wav': Permission denied");
   EXPECT_EQ(snapshot(dir), before);
 }
 
