@@ -1,11 +1,32 @@
 #include "sample_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+
+namespace {
+
+// Whether any of the n samples is NaN or infinite: the exponent all ones.
+// Branch-free, so that the compiler can vectorise the common case.
+bool anyNonFinite(const float* samples, long n) {
+  constexpr std::uint32_t kExponent = 0x7F800000u;
+  std::uint32_t largest = 0;
+  for (long i = 0; i < n; ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, &samples[i], sizeof word);
+    largest = std::max(largest, word & kExponent);
+  }
+  return largest == kExponent;
+}
+
+}  // namespace
 
 void NonFiniteInput::repair(float* block, long frames, int channels,
                             long long first) {
   const long n = frames * channels;
+  if (!anyNonFinite(block, n)) return;
   for (long i = 0; i < n; ++i) {
     if (!std::isfinite(block[i])) {
       block[i] = 0.0f;
