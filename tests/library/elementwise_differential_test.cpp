@@ -1,10 +1,12 @@
 // The buffer and mixing functions against the scalar model, bit for bit:
-// every count 0..64 and some large ones, every destination start alignment
-// 0..7 with aligned and misaligned sources, guard pages after the end and
+// every count 0..64 and the counts around the multiples of 16, 32 and 64
+// beyond, every start of the destination and of the source 0..15 floats
+// past a 64-byte boundary (independently), guard pages after the end and
 // before the start, read-only sources, in-place use where it is allowed,
 // random gains and samples full of special values.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,14 +24,29 @@ using guarded::GuardedBuffer;
 
 using buffer_functions::BufferFunction;
 
-// Counts around every unrolling boundary, and beyond the tail length.
+using guarded::kAlignmentFloats;
+
+// Counts around every unrolling and alignment boundary (vectors of 4, 8 and
+// 16 floats, unrolled up to 4 times, after a head of up to 15 samples), and
+// a few large ones.
 std::vector<unsigned long> testCounts() {
   std::vector<unsigned long> counts;
   for (unsigned long n = 0; n <= 64; ++n) counts.push_back(n);
-  for (unsigned long n : {127ul, 255ul, 256ul, 257ul, 1000ul, 4099ul}) {
-    counts.push_back(n);
+  for (unsigned long m : {80ul, 96ul, 128ul, 192ul, 256ul, 512ul}) {
+    for (unsigned long n = m - 1; n <= m + 1; ++n) counts.push_back(n);
   }
+  for (unsigned long n : {143ul, 1000ul, 4099ul}) counts.push_back(n);
   return counts;
+}
+
+// One guarded buffer for each start alignment, all of the same count.
+std::vector<std::unique_ptr<GuardedBuffer>> buffersAtEveryAlignment(
+    std::size_t count, Guard side) {
+  std::vector<std::unique_ptr<GuardedBuffer>> buffers;
+  for (std::size_t a = 0; a < kAlignmentFloats; ++a) {
+    buffers.push_back(std::make_unique<GuardedBuffer>(count, side, a));
+  }
+  return buffers;
 }
 
 void fill(float* p, std::size_t n, std::mt19937& rng) {
@@ -53,19 +70,22 @@ class ElementwiseDifferential
     : public ::testing::TestWithParam<BufferFunction> {};
 class ElementwiseInPlace : public ::testing::TestWithParam<BufferFunction> {};
 
-// Separate destination and source.
+// Separate destination and source, each at every start alignment.
 TEST_P(ElementwiseDifferential, MatchesModelWithSeparateBuffers) {
   const BufferFunction& op = GetParam();
   std::mt19937 rng(12345);
   for (Guard side : {Guard::After, Guard::Before}) {
     for (unsigned long n : testCounts()) {
-      for (std::size_t dstAlign = 0; dstAlign < 8; ++dstAlign) {
-        for (std::size_t shift : {0u, 3u}) {
-          const std::size_t srcAlign = (dstAlign + shift) % 8;
+      const auto dsts = buffersAtEveryAlignment(n * op.dstPerCount, side);
+      const auto srcs = buffersAtEveryAlignment(n * op.srcPerCount, side);
+      for (std::size_t dstAlign = 0; dstAlign < kAlignmentFloats; ++dstAlign) {
+        // Functions without a source need only one.
+        const std::size_t srcAlignments = op.srcPerCount ? kAlignmentFloats : 1;
+        for (std::size_t srcAlign = 0; srcAlign < srcAlignments; ++srcAlign) {
+          GuardedBuffer& dst = *dsts[dstAlign];
+          GuardedBuffer& src = *srcs[srcAlign];
           const float g = samples::randomGain(rng);
           const float h = samples::randomGain(rng);
-          GuardedBuffer dst(n * op.dstPerCount, side, dstAlign);
-          GuardedBuffer src(n * op.srcPerCount, side, srcAlign);
           fill(dst.data(), dst.size(), rng);
           fill(src.data(), src.size(), rng);
           std::vector<float> expected(dst.begin(), dst.end());
@@ -99,7 +119,7 @@ TEST_P(ElementwiseInPlace, MatchesModel) {
   std::mt19937 rng(777);
   for (Guard side : {Guard::After, Guard::Before}) {
     for (unsigned long n : testCounts()) {
-      for (std::size_t align = 0; align < 8; ++align) {
+      for (std::size_t align = 0; align < kAlignmentFloats; ++align) {
         const float g = samples::randomGain(rng);
         GuardedBuffer buf(n * op.dstPerCount, side, align);
         fill(buf.data(), buf.size(), rng);

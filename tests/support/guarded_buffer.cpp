@@ -16,11 +16,14 @@ GuardedBuffer::GuardedBuffer(std::size_t count, Guard guard, std::size_t align)
     : count_(count) {
   const std::size_t page = pages::pageSize();
   const std::size_t floatBytes = sizeof(float);
-  align %= 8;
+  align %= kAlignmentFloats;
   // Floats between the buffer and the guard page that keep the requested
   // start alignment (see the header).
   const std::size_t slack =
-      guard == Guard::After ? (8 - (count + align) % 8) % 8 : align;
+      guard == Guard::After
+          ? (kAlignmentFloats - (count + align) % kAlignmentFloats) %
+                kAlignmentFloats
+          : align;
   std::size_t dataBytes = roundUp((count + slack) * floatBytes, page);
   if (guard == Guard::Before && dataBytes == 0) dataBytes = page;
   mapBytes_ = dataBytes + page;

@@ -3,14 +3,15 @@
 //
 //   GuardedBuffer b(n);                  // guard page right after b[n - 1]
 //   GuardedBuffer b(n, Guard::Before);   // guard page right before b[0]
-//   GuardedBuffer b(n, side, a);         // start a floats past a 32-byte
-//                                        // boundary (a = 0..7)
+//   GuardedBuffer b(n, side, a);         // start a floats past a 64-byte
+//                                        // boundary (a = 0..15)
 //
-// A page boundary is 32-byte aligned, so the end of a buffer can touch the
+// A page boundary is 64-byte aligned, so the end of a buffer can touch the
 // guard page only when the start alignment and the count agree. With
 // Guard::After and an alignment the guard therefore starts at the first
-// 32-byte boundary at or after the end: it follows the end directly whenever
-// (n + a) is a multiple of 8, and otherwise fewer than 8 floats lie between.
+// 64-byte boundary at or after the end: it follows the end directly whenever
+// (n + a) is a multiple of 16, and otherwise fewer than 16 floats lie
+// between.
 // With Guard::Before the a floats before the start lie between the guard and
 // the buffer; a = 0 puts the guard right before b[0]. Every accessible float
 // outside [data(), data() + n) holds a fixed canary pattern that
@@ -33,6 +34,10 @@ enum class Guard { After, Before };
 // What the data pages allow (ReadWrite, ReadOnly or None); the guard page
 // never allows anything.
 using Access = pages::Protection;
+
+// Start alignments are counted in floats past a boundary of this many
+// floats (64 bytes: the widest vector, and a cache line).
+constexpr std::size_t kAlignmentFloats = 16;
 
 // The bit pattern of every accessible float outside the buffer.
 constexpr std::uint32_t kCanaryBits = 0x7fa5c3e1u;  // a signalling NaN
