@@ -4,28 +4,22 @@
 #ifndef BLOCKDSP_BUFFERS_ADD_SCALED_H
 #define BLOCKDSP_BUFFERS_ADD_SCALED_H
 
-#include "buffers/vector.h"
+#include "buffers/sample_loop.h"
 
 namespace blockdsp {
 
 // dst[i] = dst[i] + (src[i] * gain) for i < n: the product is rounded to
 // float, then added in float (never fused: that would skip the product's
-// rounding). dst may be src. Vectors first, then one sample at a time.
+// rounding). dst may be src.
 inline void addScaled(float* dst, const float* src, unsigned long n,
                       float gain) {
-  unsigned long i = 0;
   const Vec g = splat(gain);
-  for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
-    const Vec d0 = add(load(dst + i), mul(load(src + i), g));
-    const Vec d1 = add(load(dst + i + kLanes), mul(load(src + i + kLanes), g));
-    store(dst + i, d0);
-    store(dst + i + kLanes, d1);
-  }
-  if (i + kLanes <= n) {
-    store(dst + i, add(load(dst + i), mul(load(src + i), g)));
-    i += kLanes;
-  }
-  for (; i < n; ++i) dst[i] = dst[i] + src[i] * gain;
+  forEachSample<2>(
+      dst, src, n,
+      [g](const float* d, const float* s) {
+        return add(load(d), mul(load(s), g));
+      },
+      [gain](const float* d, const float* s) { return *d + *s * gain; });
 }
 
 }  // namespace blockdsp

@@ -14,20 +14,29 @@
 //   add(a, b), mul(a, b)        lane by lane, IEEE single precision in the
 //                               caller's rounding mode, exactly like the
 //                               scalar operators
+//   accumulate(d, x)            d + x with the bits of add(d, x); a backend
+//                               may issue it on other execution units
 //   splat(x), zeros()           every lane x, every lane +0.0f
 //   doubled(s, first, second)   kLanes mono samples, each repeated for both
 //                               channels: first = s0 s0 s1 s1 .., second the
 //                               rest
-//   interleaved(a, b, first, second)
-//                               alternating pairs a0 b0 a1 b1 .. over first,
-//                               then second
-// Lane arithmetic must give the bits the scalar code gives (no fused or
-// reassociated forms), so every sample gets the same result on any path.
-// Internal: not exported.
+//   panned(s, l, r, first, second)
+//                               s * l and s * r lane by lane, interleaved
+//                               like doubled(): s0*l0 s0*r0 s1*l1 ..
+// Lane arithmetic must give the bits the scalar code gives (no reassociated
+// forms, and a fused form only where it provably rounds the same), so every
+// sample gets the same result on any path.
+//
+// BLOCKDSP_WIDE_VECTORS_ON_AVX2 (a test build only) selects the 16-lane
+// backend on a CPU without AVX-512: its kernels then run, lane for lane, on
+// pairs of AVX2 operations, so that their logic is tested where the 16-lane
+// copy cannot run. Internal: not exported.
 #ifndef BLOCKDSP_BUFFERS_VECTOR_H
 #define BLOCKDSP_BUFFERS_VECTOR_H
 
-#if defined(__AVX__)
+#if defined(__AVX512F__) || defined(BLOCKDSP_WIDE_VECTORS_ON_AVX2)
+#include "buffers/vector_16lane.h"
+#elif defined(__AVX__)
 #include "buffers/vector_avx.h"
 #elif defined(__SSE2__)
 #include "buffers/vector_sse2.h"

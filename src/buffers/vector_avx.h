@@ -1,5 +1,5 @@
-// The AVX backend of the vector layer (see vector.h): 8 lanes. Included by
-// vector.h only.
+// The AVX backend of the vector layer (see vector.h): 8 lanes, for builds
+// with AVX (the x86-64-v3 copy). Included by vector.h only.
 #ifndef BLOCKDSP_BUFFERS_VECTOR_AVX_H
 #define BLOCKDSP_BUFFERS_VECTOR_AVX_H
 
@@ -20,7 +20,11 @@ inline Vec mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
 inline Vec splat(float x) { return _mm256_set1_ps(x); }
 inline Vec zeros() { return _mm256_setzero_ps(); }
 
-// s0 s0 .. s3 s3 and s4 s4 .. s7 s7.
+inline Vec accumulate(Vec d, Vec x) { return _mm256_add_ps(d, x); }
+
+// s0 s0 .. s3 s3 and s4 s4 .. s7 s7. (A lane-crossing permute, or a
+// broadcast of each half and an in-lane permute, take fewer shuffles, but
+// measured slower on AMD Zen 3, where these four issue on two ports.)
 inline void doubled(Vec s, Vec& first, Vec& second) {
   const Vec lo = _mm256_unpacklo_ps(s, s);  // s0 s0 s1 s1 | s4 s4 s5 s5
   const Vec hi = _mm256_unpackhi_ps(s, s);  // s2 s2 s3 s3 | s6 s6 s7 s7
@@ -28,10 +32,13 @@ inline void doubled(Vec s, Vec& first, Vec& second) {
   second = _mm256_permute2f128_ps(lo, hi, 0x31);
 }
 
-// a0 b0 .. a3 b3 and a4 b4 .. a7 b7.
-inline void interleaved(Vec a, Vec b, Vec& first, Vec& second) {
-  const Vec lo = _mm256_unpacklo_ps(a, b);  // a0 b0 a1 b1 | a4 b4 a5 b5
-  const Vec hi = _mm256_unpackhi_ps(a, b);  // a2 b2 a3 b3 | a6 b6 a7 b7
+// s * left and s * right, interleaved: s0*l s0*r .. s3*l s3*r, then
+// s4*l s4*r .. s7*l s7*r.
+inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
+  const Vec l = mul(s, left);
+  const Vec r = mul(s, right);
+  const Vec lo = _mm256_unpacklo_ps(l, r);  // l0 r0 l1 r1 | l4 r4 l5 r5
+  const Vec hi = _mm256_unpackhi_ps(l, r);  // l2 r2 l3 r3 | l6 r6 l7 r7
   first = _mm256_permute2f128_ps(lo, hi, 0x20);
   second = _mm256_permute2f128_ps(lo, hi, 0x31);
 }

@@ -14,6 +14,7 @@ inline Vec load(const float* p) { return *p; }
 inline void store(float* p, Vec v) { *p = v; }
 inline Vec add(Vec a, Vec b) { return a + b; }
 inline Vec mul(Vec a, Vec b) { return a * b; }
+inline Vec accumulate(Vec d, Vec x) { return d + x; }
 inline Vec splat(float x) { return x; }
 inline Vec zeros() { return 0.0f; }
 
@@ -23,10 +24,10 @@ inline void doubled(Vec s, Vec& first, Vec& second) {
   second = s;
 }
 
-// One frame: a, then b.
-inline void interleaved(Vec a, Vec b, Vec& first, Vec& second) {
-  first = a;
-  second = b;
+// One frame: s * left, then s * right.
+inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
+  first = s * left;
+  second = s * right;
 }
 
 }  // namespace blockdsp

@@ -16,6 +16,7 @@ inline Vec load(const float* p) { return _mm_loadu_ps(p); }
 inline void store(float* p, Vec v) { _mm_storeu_ps(p, v); }
 inline Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
 inline Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
+inline Vec accumulate(Vec d, Vec x) { return _mm_add_ps(d, x); }
 inline Vec splat(float x) { return _mm_set1_ps(x); }
 inline Vec zeros() { return _mm_setzero_ps(); }
 
@@ -25,10 +26,13 @@ inline void doubled(Vec s, Vec& first, Vec& second) {
   second = _mm_unpackhi_ps(s, s);
 }
 
-// a0 b0 a1 b1 and a2 b2 a3 b3.
-inline void interleaved(Vec a, Vec b, Vec& first, Vec& second) {
-  first = _mm_unpacklo_ps(a, b);
-  second = _mm_unpackhi_ps(a, b);
+// s * left and s * right, interleaved: s0*l s0*r s1*l s1*r, then
+// s2*l s2*r s3*l s3*r.
+inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
+  const Vec l = mul(s, left);
+  const Vec r = mul(s, right);
+  first = _mm_unpacklo_ps(l, r);
+  second = _mm_unpackhi_ps(l, r);
 }
 
 }  // namespace blockdsp

@@ -1,0 +1,62 @@
+// The loop shared by the three DSP_AddM2S kernels: each adds a left and a
+// right value per frame into an interleaved stereo destination. Internal:
+// not exported.
+#ifndef BLOCKDSP_BUFFERS_MONO_TO_STEREO_H
+#define BLOCKDSP_BUFFERS_MONO_TO_STEREO_H
+
+#include "buffers/sample_loop.h"
+#include "buffers/vector.h"
+
+namespace blockdsp {
+
+// The loops of addIntoStereo from the first frame on: one vector of frames
+// per pass, then single frames.
+template <class VectorsAt, class FrameAt>
+inline void stereoLoops(float* dst, const float* src, unsigned long frames,
+                        VectorsAt vectorsAt, FrameAt frameAt) {
+  unsigned long i = 0;
+  const auto pass = [&](unsigned long k) {
+    Vec first, second;
+    vectorsAt(src + k, first, second);
+    const Vec d0 = accumulate(load(dst + 2 * k), first);
+    const Vec d1 = accumulate(load(dst + 2 * k + kLanes), second);
+    store(dst + 2 * k, d0);
+    store(dst + 2 * k + kLanes, d1);
+  };
+  for (; i + 2 * kLanes <= frames; i += 2 * kLanes) {
+    pass(i);
+    pass(i + kLanes);
+  }
+  for (; i + kLanes <= frames; i += kLanes) pass(i);
+  for (; i < frames; ++i) {
+    float left, right;
+    frameAt(src + i, left, right);
+    dst[2 * i] = dst[2 * i] + left;
+    dst[2 * i + 1] = dst[2 * i + 1] + right;
+  }
+}
+
+// For each frame i < frames: dst[2i] += left(i), dst[2i+1] += right(i).
+// vectorsAt(s, first, second) gives the values for the kLanes frames of the
+// mono samples from s as two vectors laid out like the destination (left,
+// right, left, ...); frameAt(s, left, right) gives one frame's two values,
+// bit for bit the same. From kAlignFrom samples on, when the destination
+// starts on a frame boundary of a vector, the frames before its next
+// vector boundary go one at a time, so that no store splits a line.
+template <class VectorsAt, class FrameAt>
+inline void addIntoStereo(float* dst, const float* src, unsigned long frames,
+                          VectorsAt vectorsAt, FrameAt frameAt) {
+  unsigned long head = 0;
+  if (__builtin_expect(2 * frames >= kAlignFrom, 0)) {
+    const unsigned long floats = floatsToVectorBoundary(dst);
+    if (floats % 2 == 0) {
+      head = floats / 2;
+      stereoLoops(dst, src, head, vectorsAt, frameAt);
+    }
+  }
+  stereoLoops(dst + 2 * head, src + head, frames - head, vectorsAt, frameAt);
+}
+
+}  // namespace blockdsp
+
+#endif

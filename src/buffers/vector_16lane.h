@@ -1,0 +1,89 @@
+// The 16-lane backend of the vector layer (see vector.h), for x86-64-v4
+// (AVX-512). Included by vector.h only.
+//
+// The vector is a compiler vector of 16 floats, so the kernels and the
+// shuffles here are one source that the compiler lowers to 512-bit
+// instructions under AVX-512 and to pairs of 256-bit ones otherwise. Only
+// the multiply-add has no portable spelling; it is the one place that names
+// instructions, in both forms. The AVX2 form is a test build of the same
+// kernels (BLOCKDSP_WIDE_VECTORS_ON_AVX2), which runs where the 512-bit
+// copy cannot.
+#ifndef BLOCKDSP_BUFFERS_VECTOR_16LANE_H
+#define BLOCKDSP_BUFFERS_VECTOR_16LANE_H
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#if !defined(__AVX512F__) && !(defined(__AVX2__) && defined(__FMA__))
+#error "the 16-lane vector backend needs AVX-512F, or AVX2 and FMA"
+#endif
+
+namespace blockdsp {
+
+constexpr unsigned long kLanes = 16;
+// Up to L2 size the vector loops beat the C library's fill and move, which
+// pay for choosing a strategy on every call; beyond it those stream better.
+constexpr unsigned long kInlineMoveLimit = 64 * 1024;
+typedef float Vec __attribute__((vector_size(64)));
+
+// Copies of 64 bytes: the compiler emits one unaligned vector move (two
+// without AVX-512).
+inline Vec load(const float* p) {
+  Vec v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+inline Vec add(Vec a, Vec b) { return a + b; }
+inline Vec mul(Vec a, Vec b) { return a * b; }
+inline Vec splat(float x) {
+  return Vec{x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x};
+}
+inline Vec zeros() { return Vec{}; }
+
+// d + x as fma(x, 1, d): x * 1 is exactly x for every float (signed zeros,
+// denormals, infinities and NaNs included), so the fused form rounds the
+// same exact sum d + x once, with the same flags, and gives the bits of
+// d + x. It issues on the multiply-add units, which leaves the others to
+// the shuffles of the mixing loops.
+inline Vec accumulate(Vec d, Vec x) {
+#if defined(__AVX512F__)
+  return (Vec)_mm512_fmadd_ps((__m512)x, _mm512_set1_ps(1.0f), (__m512)d);
+#else
+  typedef float Half __attribute__((vector_size(32)));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const Half lo = (Half)_mm256_fmadd_ps(
+      (__m256)__builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7), one,
+      (__m256)__builtin_shufflevector(d, d, 0, 1, 2, 3, 4, 5, 6, 7));
+  const Half hi = (Half)_mm256_fmadd_ps(
+      (__m256)__builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15), one,
+      (__m256)__builtin_shufflevector(d, d, 8, 9, 10, 11, 12, 13, 14, 15));
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                 12, 13, 14, 15);
+#endif
+}
+
+// s0 s0 .. s7 s7 and s8 s8 .. s15 s15: one lane-crossing permute each.
+inline void doubled(Vec s, Vec& first, Vec& second) {
+  first = __builtin_shufflevector(s, s, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                  6, 7, 7);
+  second = __builtin_shufflevector(s, s, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13,
+                                   13, 14, 14, 15, 15);
+}
+
+// s * left and s * right, interleaved: the samples are doubled first, then
+// multiplied by left, right, left, right, ... (the same two products per
+// frame: no more shuffles than doubled()).
+inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
+  const Vec gains = __builtin_shufflevector(left, right, 0, 16, 1, 17, 2, 18, 3,
+                                            19, 4, 20, 5, 21, 6, 22, 7, 23);
+  Vec s0, s1;
+  doubled(s, s0, s1);
+  first = mul(s0, gains);
+  second = mul(s1, gains);
+}
+
+}  // namespace blockdsp
+
+#endif
