@@ -1,22 +1,44 @@
-# A second copy of the library built for x86-64-v3 (AVX2, FMA) from the same
-# sources. Installed in <libdir>/glibc-hwcaps/x86-64-v3/, it is the copy the
-# dynamic loader (glibc 2.33 or later) picks on a CPU that can run it, both
-# for linking and for dlopen by name; other CPUs keep the baseline copy.
-# The choice is the loader's alone: the library has no constructors, no
-# ifunc resolvers and no dispatch state.
+# More copies of the library, built from the same sources for higher x86-64
+# levels: x86-64-v3 (AVX2, FMA) and x86-64-v4 (AVX-512F/BW/CD/DQ/VL).
+# Installed in <libdir>/glibc-hwcaps/x86-64-v3/ and .../x86-64-v4/, they are
+# the copies the dynamic loader (glibc 2.33 or later) picks on a CPU that can
+# run them, both for linking and for dlopen by name; other CPUs keep the
+# baseline copy. The choice is the loader's alone: the library has no
+# constructors, no ifunc resolvers and no dispatch state.
 if(BLOCKDSP_HWCAPS_COPY)
   include(GNUInstallDirs)
-  blockdsp_add_library(blockdsp_v3 COMPILE_OPTIONS -march=x86-64-v3)
-  # Same file name as the baseline, so it lives in a directory laid out like
-  # the installed one. It is not under the baseline's own directory: tests
-  # that link the baseline keep running the baseline.
-  set_target_properties(blockdsp_v3 PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY
-      "${CMAKE_BINARY_DIR}/hwcaps/glibc-hwcaps/x86-64-v3")
+  # blockdsp_add_hwcaps_copy(<target> <root> <level> <compile options>...)
+  # Same file name as the baseline, in <build>/<root>/glibc-hwcaps/<level>/:
+  # a directory laid out like the installed one, so that a library path
+  # entry of <build>/<root> makes the loader pick it. Each copy has a root
+  # of its own, so a test run meant for one copy never gets another, and
+  # none is under the baseline's own directory: tests that link the baseline
+  # keep running the baseline.
+  function(blockdsp_add_hwcaps_copy target root level)
+    blockdsp_add_library(${target} COMPILE_OPTIONS ${ARGN})
+    set_target_properties(${target} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY
+        "${CMAKE_BINARY_DIR}/${root}/glibc-hwcaps/${level}")
+  endfunction()
+
+  blockdsp_add_hwcaps_copy(blockdsp_v3 hwcaps x86-64-v3 -march=x86-64-v3)
+  blockdsp_add_hwcaps_copy(blockdsp_v4 hwcaps-v4 x86-64-v4 -march=x86-64-v4)
+  # A test build, never installed: the 16-lane kernels of the x86-64-v4 copy
+  # compiled for x86-64-v3, where each of their vectors is a pair of AVX2
+  # vectors. It runs the v4 kernels' logic on CPUs without AVX-512. Its
+  # 64-byte vectors pass only between inline functions of one object, never
+  # across a call boundary, so GCC's note that their calling convention
+  # differs without AVX-512 (-Wpsabi) does not apply.
+  blockdsp_add_hwcaps_copy(blockdsp_v4_on_v3 hwcaps-v4-on-v3 x86-64-v3
+    -march=x86-64-v3 -DBLOCKDSP_WIDE_VECTORS_ON_AVX2 -Wno-psabi)
+
   # Read after 20-install.cmake, whose BLOCKDSP_INSTALL switch it follows.
   if(BLOCKDSP_INSTALL)
     install(TARGETS blockdsp_v3
       LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/glibc-hwcaps/x86-64-v3"
+        COMPONENT runtime NAMELINK_SKIP)
+    install(TARGETS blockdsp_v4
+      LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/glibc-hwcaps/x86-64-v4"
         COMPONENT runtime NAMELINK_SKIP)
   endif()
 endif()

@@ -50,9 +50,30 @@ bool cpuRunsV3() {
 #endif
 }
 
-// Skips every test of a run meant for the AVX2/FMA copy on a CPU without
-// them, where the loader rightly keeps the baseline copy: the digests would
-// only repeat the baseline run.
+bool cpuRunsV4() {
+  __builtin_cpu_init();
+  return cpuRunsV3() && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512cd") &&
+         __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
+// The glibc-hwcaps level of the loaded copy ("baseline" for none).
+std::string loadedLevel() {
+  const std::string path = loadedLibraryPath();
+  for (const char* level : {"x86-64-v3", "x86-64-v4"}) {
+    if (path.find(std::string("glibc-hwcaps/") + level + "/") !=
+        std::string::npos) {
+      return level;
+    }
+  }
+  return "baseline";
+}
+
+// Skips every test of a run meant for a copy the CPU cannot run, where the
+// loader rightly falls back to another copy: the digests would only repeat
+// that copy's run.
 class DeterminismTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,17 +81,17 @@ class DeterminismTest : public ::testing::Test {
       GTEST_SKIP() << "this CPU lacks AVX2/FMA, so the loader does not pick "
                       "the x86-64-v3 copy; its digests are not checked here";
     }
+    if (expectedVariant() == "x86-64-v4" && !cpuRunsV4()) {
+      GTEST_SKIP() << "this CPU lacks AVX-512F/BW/CD/DQ/VL, so the loader "
+                      "does not pick the x86-64-v4 copy; its digests are not "
+                      "checked here";
+    }
   }
 };
 
 TEST_F(DeterminismTest, LoaderPicksTheExpectedCopy) {
-  const std::string path = loadedLibraryPath();
-  const bool isV3 = path.find("glibc-hwcaps/x86-64-v3/") != std::string::npos;
-  if (expectedVariant() == "x86-64-v3") {
-    EXPECT_TRUE(isV3) << "loaded " << path;
-  } else {
-    EXPECT_FALSE(isV3) << "loaded " << path;
-  }
+  EXPECT_EQ(loadedLevel(), expectedVariant())
+      << "loaded " << loadedLibraryPath();
 }
 
 TEST_F(DeterminismTest, DesignCoefficients) {
