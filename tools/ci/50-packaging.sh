@@ -103,6 +103,17 @@ if dpkg-deb -c "${runtime[0]}" | grep -E '\.h$|\.pc$|\.cmake$|\.so -> '; then
   echo "libblockdsp1 holds development files" >&2
   exit 1
 fi
+# On x86-64 the runtime package carries the copy for each glibc-hwcaps
+# level the build makes.
+if [ "$(uname -m)" = x86_64 ]; then
+  for level in x86-64-v3 x86-64-v4; do
+    dpkg-deb -c "${runtime[0]}" |
+      grep -q " \./usr/lib/glibc-hwcaps/$level/libblockdsp\.so\.$major -> " || {
+      echo "libblockdsp1 lacks the $level copy" >&2
+      exit 1
+    }
+  done
+fi
 # Every runtime file (the hwcaps copies too) sits where the loader looks.
 if dpkg-deb -c "${runtime[0]}" | grep -v '^d' | grep -v ' \./usr/lib/'; then
   echo "libblockdsp1 installs files outside /usr/lib" >&2
