@@ -9,8 +9,8 @@
 
 namespace blockdsp {
 
-// The loops of addIntoStereo from the first frame on: one vector of frames
-// per pass, then single frames.
+// The loops of addIntoStereo from the first frame on: two vectors of frames
+// (four destination vectors) per pass, then one, then single frames.
 template <class VectorsAt, class FrameAt>
 inline void stereoLoops(float* dst, const float* src, unsigned long frames,
                         VectorsAt vectorsAt, FrameAt frameAt) {
