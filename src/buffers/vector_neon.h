@@ -36,12 +36,6 @@ inline void doubled(Vec s, Vec& first, Vec& second) {
   second = vzip2q_f32(s, s);
 }
 
-// The gains that go with doubled()'s vectors: l r l r in both.
-inline void panGains(float left, float right, Vec& first, Vec& second) {
-  first = vzip1q_f32(vdupq_n_f32(left), vdupq_n_f32(right));
-  second = first;
-}
-
 // s * left and s * right, interleaved: s0*l s0*r s1*l s1*r, then
 // s2*l s2*r s3*l s3*r.
 inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
@@ -49,12 +43,6 @@ inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
   const Vec r = mul(s, right);
   first = vzip1q_f32(l, r);
   second = vzip2q_f32(l, r);
-}
-
-// a0 b0 a1 b1 and a2 b2 a3 b3.
-inline void interleaved(Vec a, Vec b, Vec& first, Vec& second) {
-  first = vzip1q_f32(a, b);
-  second = vzip2q_f32(a, b);
 }
 
 }  // namespace blockdsp
