@@ -51,12 +51,16 @@ bool cpuRunsV3() {
 }
 
 bool cpuRunsV4() {
+#if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   return cpuRunsV3() && __builtin_cpu_supports("avx512f") &&
          __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512cd") &&
          __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("avx512vl");
+#else
+  return false;  // not an x86 CPU: there is no x86-64-v4 copy to pick
+#endif
 }
 
 // The glibc-hwcaps level of the loaded copy ("baseline" for none).
