@@ -106,9 +106,10 @@ fi
 # On x86-64 the runtime package carries the copy for each glibc-hwcaps
 # level the build makes.
 if [ "$(uname -m)" = x86_64 ]; then
+  listing=$(dpkg-deb -c "${runtime[0]}")
   for level in x86-64-v3 x86-64-v4; do
-    dpkg-deb -c "${runtime[0]}" |
-      grep -q " \./usr/lib/glibc-hwcaps/$level/libblockdsp\.so\.$major -> " || {
+    grep -q " \./usr/lib/glibc-hwcaps/$level/libblockdsp\.so\.$major -> " \
+      <<<"$listing" || {
       echo "libblockdsp1 lacks the $level copy" >&2
       exit 1
     }
