@@ -33,7 +33,8 @@ function(blockdsp_add_library target)
   file(GLOB buffer_sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/src/buffers/*.cpp")
   set_property(SOURCE ${buffer_sources} TARGET_DIRECTORY ${target}
-    APPEND PROPERTY COMPILE_OPTIONS -falign-loops=64
+    APPEND PROPERTY COMPILE_OPTIONS
+      $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-loops=64>
       $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
   target_include_directories(${target}
     PUBLIC "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>"

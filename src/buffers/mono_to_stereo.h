@@ -47,7 +47,7 @@ template <class VectorsAt, class FrameAt>
 inline void addIntoStereo(float* dst, const float* src, unsigned long frames,
                           VectorsAt vectorsAt, FrameAt frameAt) {
   unsigned long head = 0;
-  if (__builtin_expect(2 * frames >= kAlignFrom, 0)) {
+  if (BLOCKDSP_RARELY(2 * frames >= kAlignFrom)) {
     const unsigned long floats = floatsToVectorBoundary(dst);
     if (floats % 2 == 0) {
       head = floats / 2;

@@ -8,6 +8,21 @@
 
 #include "buffers/vector.h"
 
+// Hints for GCC and Clang: a branch the short calls do not take, and a
+// bound the compiler cannot see. Other compilers go without.
+#if defined(__GNUC__)
+#define BLOCKDSP_RARELY(condition) __builtin_expect(!!(condition), 0)
+#define BLOCKDSP_ASSUME(condition)             \
+  do {                                         \
+    if (!(condition)) __builtin_unreachable(); \
+  } while (0)
+#else
+#define BLOCKDSP_RARELY(condition) (condition)
+#define BLOCKDSP_ASSUME(condition) \
+  do {                             \
+  } while (0)
+#endif
+
 namespace blockdsp {
 
 // From this count on, a loop first runs the samples before the
@@ -25,7 +40,7 @@ inline unsigned long floatsToVectorBoundary(const float* p) {
       (kBytes - address % kBytes) % kBytes / sizeof(float));
   // Tells the compiler the bound, so that it unrolls the loops over these
   // few samples instead of vectorising them behind run-time checks.
-  if (floats >= kLanes) __builtin_unreachable();
+  BLOCKDSP_ASSUME(floats < kLanes);
   return floats;
 }
 
@@ -60,7 +75,7 @@ template <unsigned kUnroll, class VectorAt, class SampleAt>
 inline void forEachSample(float* dst, const float* src, unsigned long n,
                           VectorAt vectorAt, SampleAt sampleAt) {
   unsigned long head = 0;
-  if (__builtin_expect(n >= kAlignFrom, 0)) {
+  if (BLOCKDSP_RARELY(n >= kAlignFrom)) {
     head = floatsToVectorBoundary(dst);
     for (unsigned long i = 0; i < head; ++i) {
       dst[i] = sampleAt(dst + i, src + i);
