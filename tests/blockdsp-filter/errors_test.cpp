@@ -206,12 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Permissions do not stop root: as root, the tool runs as nobody.
 TEST(RefusedInput, Unreadable) {
   RunOptions options;
-  if (geteuid() == 0) {
-    if (access("/usr/bin/setpriv", X_OK) != 0) {
-      GTEST_SKIP() << "root reads files without permission";
-    }
-    options.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                      "--clear-groups"};
+  if (geteuid() == 0 && !runAsNobody(options)) {
+    GTEST_SKIP() << "root reads files without permission";
   }
   ScratchDir dir;
   populate(dir);

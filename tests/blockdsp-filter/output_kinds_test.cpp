@@ -27,9 +27,6 @@
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
 struct Stat {
   bool exists = false;
   struct stat st {};
@@ -320,12 +317,8 @@ TEST_P(RefusedOutputTest, ChangesNothing) {
   const RefusedOutCase& c = GetParam();
   RunOptions options;
   options.outputToPipe = c.outputToPipe;
-  if (c.asNobody) {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
-      GTEST_SKIP() << "needs root and setpriv to run as another user";
-    }
-    options.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                      "--clear-groups"};
+  if (c.asNobody && !runAsNobody(options)) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
   }
   ScratchDir dir;
   writeInput(dir);

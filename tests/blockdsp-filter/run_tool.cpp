@@ -66,6 +66,14 @@ ToolResult collect(pid_t child, const std::string& directory) {
 
 }  // namespace
 
+bool runAsNobody(RunOptions& options) {
+  const char setpriv[] = "/usr/bin/setpriv";
+  if (geteuid() != 0 || access(setpriv, X_OK) != 0) return false;
+  options.prefix = {setpriv, "--reuid=" + std::to_string(kNobody),
+                    "--regid=" + std::to_string(kNogroup), "--clear-groups"};
+  return true;
+}
+
 ToolResult runTool(const std::vector<std::string>& args,
                    const std::string& directory, const RunOptions& options) {
   int input[2] = {-1, -1};

@@ -23,6 +23,15 @@ struct RunOptions {
   bool outputToPipe = false;
 };
 
+// The uid and gid of the ordinary user "nobody".
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Makes `options` run the tool as nobody, for checks that root's permission
+// to do anything would defeat. Returns false where that is impossible (not
+// root, or no setpriv).
+bool runAsNobody(RunOptions& options);
+
 // Runs the tool with `args` (argv[1] on) in `directory`.
 ToolResult runTool(const std::vector<std::string>& args,
                    const std::string& directory,
