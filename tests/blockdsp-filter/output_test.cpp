@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "direct_chain.h"
@@ -80,6 +81,40 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"--highpass", {300}}, {"--lowpass", {8000}}}},
         ChainCase{"NoStages", 2, 48000, 300, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Input lengths around the 256-frame blocks the tool calls the library
+// with, mono and stereo, with and without the ring-out: always the
+// library's own output for the same blocks.
+class BlockEdgeTest
+    : public ::testing::TestWithParam<std::tuple<long, int, bool>> {};
+
+TEST_P(BlockEdgeTest, EqualsTheLibraryRunDirectly) {
+  const auto [frames, channels, tail] = GetParam();
+  ScratchDir dir;
+  const Sound in =
+      noiseInput(channels, 44100, frames, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeSound(dir / "in.wav", in);
+  const std::vector<Step> chain{{"--highpass", {150}},
+                                {"--bandreject", {3000, 400}}};
+  const ToolResult result = runTool(commandLine(chain, tail), dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const Sound out = readSound(dir / "out.wav");
+  const long ringOut = out.frames() - frames;
+  EXPECT_EQ(ringOut > 0, tail) << ringOut;
+  EXPECT_EQ(bits(out.samples), bits(filterDirectly(in, chain, ringOut)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, BlockEdgeTest,
+    ::testing::Combine(::testing::Values(1l, 2l, 255l, 256l, 257l, 511l, 512l,
+                                         513l, 1025l),
+                       ::testing::Values(1, 2), ::testing::Bool()),
+    [](const auto& info) {
+      return std::to_string(std::get<0>(info.param)) + "Frames" +
+             (std::get<1>(info.param) == 2 ? "Stereo" : "Mono") +
+             (std::get<2>(info.param) ? "Tail" : "");
+    });
 
 // --tail: silence as input through the whole chain, written in blocks of
 // 256 frames until the output format can no longer resolve what is left.
