@@ -12,8 +12,9 @@
 #include "call_catalogue.h"
 
 // The heap counter replaces the C library's allocator through glibc's own
-// entry points; the sandbox is a seccomp filter, which only Linux has.
-#if defined(__GLIBC__)
+// entry points, or redirects the DLL's heap imports on Windows; the sandbox
+// is a seccomp filter, which only Linux has.
+#if defined(__GLIBC__) || defined(_WIN32)
 #define BLOCKDSP_COUNTS_HEAP_OPERATIONS 1
 #include "allocation_counter.h"
 #endif
@@ -36,7 +37,7 @@ using hardening::CallCatalogue;
 
 // ---- Allocation -----------------------------------------------------------
 
-#if defined(BLOCKDSP_COUNTS_HEAP_OPERATIONS)
+#if defined(BLOCKDSP_COUNTS_HEAP_OPERATIONS) && defined(__GLIBC__)
 void* volatile g_escape;  // keeps the compiler from eliding a new/delete pair
 
 TEST(RealtimeSafety, CounterSeesEveryKindOfHeapOperation) {
@@ -76,7 +77,33 @@ TEST(RealtimeSafety, CounterSeesEveryKindOfHeapOperation) {
             }),
             2);
 }
+#endif
 
+#if defined(BLOCKDSP_COUNTS_HEAP_OPERATIONS) && defined(_WIN32)
+// The library's heap imports lead to the counter: calling through the DLL's
+// own import slots, as its code would, is counted. The C runtime linked
+// into every DLL imports some of them, so there is always one to try.
+TEST(RealtimeSafety, CounterSeesTheLibrarysHeapImports) {
+  const std::vector<std::string> redirected =
+      hardening::redirectedHeapImports();
+  ASSERT_FALSE(redirected.empty()) << "no heap import redirected";
+  EXPECT_EQ(hardening::unredirectedHeapImports(), std::vector<std::string>{})
+      << "heap imports the counter does not see";
+  using Calloc = void* (*)(std::size_t, std::size_t);
+  using Free = void (*)(void*);
+  const auto callocSlot =
+      reinterpret_cast<Calloc>(hardening::libraryImportSlot("calloc"));
+  const auto freeSlot =
+      reinterpret_cast<Free>(hardening::libraryImportSlot("free"));
+  ASSERT_NE(callocSlot, nullptr) << "the library imports no calloc";
+  ASSERT_NE(freeSlot, nullptr) << "the library imports no free";
+  const long before = hardening::heapOperations();
+  freeSlot(callocSlot(4, 4));
+  EXPECT_EQ(hardening::heapOperations() - before, 2);
+}
+#endif
+
+#if defined(BLOCKDSP_COUNTS_HEAP_OPERATIONS)
 TEST(RealtimeSafety, NoCallAllocates) {
   CallCatalogue catalogue;
   for (const Call& call : catalogue.calls()) {
@@ -89,7 +116,8 @@ TEST(RealtimeSafety, NoCallAllocates) {
 #else
 TEST(RealtimeSafety, NoCallAllocates) {
   GTEST_SKIP() << "no heap counter here: it replaces malloc through glibc's "
-                  "__libc_malloc family, which this C library does not have";
+                  "__libc_malloc family, or redirects a Windows DLL's "
+                  "imports, and this is neither";
 }
 #endif
 
