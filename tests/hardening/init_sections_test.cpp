@@ -2,7 +2,9 @@
 // initialiser or finaliser beyond the ones the toolchain's start files add
 // to every shared library (frame_dummy and __do_global_dtors_aux from
 // crtbegin, _init and _fini from crti/crtn), and none of the library's own
-// object files carries an init or fini section at all.
+// object files carries an init or fini section at all. On Windows, where
+// every DLL's entry point is the C runtime's, the library's COFF objects
+// must carry no constructor, destructor or TLS callback sections.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,13 +12,24 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "coff_file.h"
+#else
 #include <elf.h>
 
 #include "elf_file.h"
 #endif
 
 namespace {
+
+std::vector<std::string> linesOf(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
 
 #if !defined(_WIN32)
 
@@ -27,15 +40,6 @@ const std::set<std::string> kToolchainFinalisers = {"__do_global_dtors_aux"};
 const char* const kInitSections[] = {".init_array", ".preinit_array", ".ctors",
                                      ".init",       ".fini_array",    ".dtors",
                                      ".fini"};
-
-std::vector<std::string> linesOf(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 // Every entry of a table must be one of the toolchain's functions (the
 // .ctors/.dtors sentinels 0 and -1 aside).
@@ -105,9 +109,53 @@ TEST(InitSections, AnObjectWithAConstructorIsCaught) {
 }
 
 #else
+// On Windows the load-time code of a DLL is its entry point, the C
+// runtime's DllMainCRTStartup, which runs the constructors listed in the
+// .ctors sections (GCC) or .CRT$XC* sections (MSVC, Clang) and the TLS
+// callbacks (.CRT$XL*) of its objects. None of the library's objects may
+// have any of them.
+const char* const kInitSectionPrefixes[] = {
+    ".ctors",  ".dtors",  ".CRT$XC",     ".CRT$XI",     ".CRT$XL",
+    ".CRT$XP", ".CRT$XT", ".init_array", ".fini_array", ".tls"};
+
+bool isInitSection(const std::string& name) {
+  for (const char* prefix : kInitSectionPrefixes) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
 TEST(InitSections, LibraryFilesHaveOnlyTheToolchainsEntries) {
-  GTEST_SKIP() << "a DLL has no ELF init sections: its entry point is the "
-                  "C runtime's DllMainCRTStartup, which every DLL has";
+  GTEST_SKIP() << "a DLL's entry point is the C runtime's DllMainCRTStartup "
+                  "in every DLL; its constructor lists are checked in the "
+                  "library's objects instead";
+}
+
+TEST(InitSections, LibraryObjectsHaveNoInitOrFiniSections) {
+  const std::vector<std::string> objects = linesOf(BLOCKDSP_LIBRARY_OBJECTS);
+  ASSERT_FALSE(objects.empty());
+  for (const std::string& path : objects) {
+    const hardening::CoffFile object(path);
+    ASSERT_TRUE(object.ok()) << path;
+    ASSERT_FALSE(object.sections().empty()) << path;
+    for (const std::string& section : object.sections()) {
+      EXPECT_FALSE(isInitSection(section)) << path << " has " << section;
+    }
+  }
+}
+
+// An object with a global constructor is caught, so the check above can
+// fail.
+TEST(InitSections, AnObjectWithAConstructorIsCaught) {
+  const std::vector<std::string> objects = linesOf(INITIALISER_SAMPLE_OBJECTS);
+  ASSERT_EQ(objects.size(), 1u);
+  const hardening::CoffFile object(objects[0]);
+  ASSERT_TRUE(object.ok());
+  bool caught = false;
+  for (const std::string& section : object.sections()) {
+    caught = caught || isInitSection(section);
+  }
+  EXPECT_TRUE(caught);
 }
 #endif
 

@@ -1,0 +1,28 @@
+// A read-only look into a COFF object file, as MinGW-w64 and MSVC compile
+// for Windows: its machine and the names of its sections.
+#ifndef BLOCKDSP_TESTS_HARDENING_COFF_FILE_H
+#define BLOCKDSP_TESTS_HARDENING_COFF_FILE_H
+
+#include <string>
+#include <vector>
+
+namespace hardening {
+
+class CoffFile {
+ public:
+  // Reads the file's headers; ok() is false if it is missing or not an
+  // x86-64 COFF object.
+  explicit CoffFile(const std::string& path);
+
+  bool ok() const { return ok_; }
+  // Section names, long ones ("/N") read from the string table.
+  const std::vector<std::string>& sections() const { return sections_; }
+
+ private:
+  bool ok_ = false;
+  std::vector<std::string> sections_;
+};
+
+}  // namespace hardening
+
+#endif
