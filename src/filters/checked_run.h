@@ -71,7 +71,9 @@ float* blockAt(float* buffer, unsigned long done) {
 // frame) with the histories in state.hist. exactChunk(history, in, out, n)
 // runs n frames on the exact path, reading from `in` (when the mode reads)
 // and writing to `out` (when it writes), and updates the history.
-template <int Mode, int Channels, class ExactChunk>
+// Fast says whether to use the fast loop at all (tests set it where the
+// copy would not).
+template <int Mode, int Channels, bool Fast = kFastLoop, class ExactChunk>
 void runChecked(CBWState& state, float* buffer, unsigned long frames,
                 ExactChunk exactChunk) {
   const PairCoefficients c(state);
@@ -80,7 +82,7 @@ void runChecked(CBWState& state, float* buffer, unsigned long frames,
   unsigned long done = 0;
   // The fast loop rounds to nearest; under any other rounding mode the
   // whole call takes the exact path, which follows the caller's mode.
-  if (kFastLoop && roundsToNearest() && plainHistories<Channels>(history)) {
+  if (Fast && roundsToNearest() && plainHistories<Channels>(history)) {
     // h holds the history while the chunks pass; it is only ever made from
     // a history of zeros and normal floats, which it gives back bit for bit.
     FastHistory h(history, Channels);
