@@ -3,9 +3,13 @@
 // frequencies, or arbitrary coefficients and history), its tail counter,
 // and a sequence of calls (mono and stereo processing in any mode, frame
 // counts on both sides of the tail, buffer alignment and guard side, sample
-// bits, resets, re-designs, rate changes). Every call runs on the library
-// and on the scalar model; results, records and return values must match,
-// and the buffer pages allow only the accesses the mode permits.
+// bits, resets, re-designs, rate changes), each call's samples either any
+// values or large integers (whose sums are often ties between two floats)
+// and its floating-point environment (rounding mode, FTZ and DAZ). Every
+// call runs on the library and on the scalar model, in the same
+// environment; results, records and return values must match, and the
+// buffer pages allow only the accesses the mode permits.
+#include <cfenv>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,10 @@
 #include "guarded_buffer.h"
 #include "record_match.h"
 #include "scalar_model.h"
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -86,6 +94,41 @@ int chooseMode(FuzzInput& in) {
   return static_cast<int>(in.u32());
 }
 
+// Integers of up to 26 bits: a filter's sums of them need more bits than a
+// float holds, so that many outputs fall exactly halfway between two.
+float largeInteger(FuzzInput& in) {
+  const std::int32_t v = static_cast<std::int32_t>(in.u32());
+  return static_cast<float>(v / 32);
+}
+
+// The floating-point environment one call runs under, from the two high
+// bits of its layout byte: round to nearest, the same with FTZ and DAZ,
+// upward or downward. Set for the lifetime of this object.
+class CallEnvironment {
+ public:
+  explicit CallEnvironment(std::uint8_t layout) {
+    const int kind = layout >> 6;
+    std::fesetround(kind == 2   ? FE_UPWARD
+                    : kind == 3 ? FE_DOWNWARD
+                                : FE_TONEAREST);
+#if defined(__SSE__)
+    mxcsr_ = _mm_getcsr();
+    if (kind == 1) _mm_setcsr(mxcsr_ | 0x8040);  // FTZ and DAZ
+#endif
+  }
+  ~CallEnvironment() {
+#if defined(__SSE__)
+    _mm_setcsr(mxcsr_);
+#endif
+    std::fesetround(FE_TONEAREST);
+  }
+  CallEnvironment(const CallEnvironment&) = delete;
+  CallEnvironment& operator=(const CallEnvironment&) = delete;
+
+ private:
+  unsigned mxcsr_ = 0;
+};
+
 void process(FuzzInput& in, bool stereo, CBWState& lib, CBWState& ref) {
   const unsigned long frames = chooseFrames(in);
   const int mode = chooseMode(in);
@@ -94,12 +137,19 @@ void process(FuzzInput& in, bool stereo, CBWState& lib, CBWState& ref) {
   guarded::GuardedBuffer buffer(
       samples, (layout & 8) ? guarded::Guard::Before : guarded::Guard::After,
       layout & 7);
-  for (std::size_t i = 0; i < samples; ++i) buffer[i] = in.sample();
+  const bool integers = (layout & 32) != 0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    buffer[i] = integers ? largeInteger(in) : in.sample();
+  }
   std::vector<float> expected(buffer.begin(), buffer.end());
 
-  const bool expectedResult =
-      stereo ? model::workStereo(ref, expected.data(), frames, mode)
-             : model::work(ref, expected.data(), frames, mode);
+  bool expectedResult;
+  {
+    CallEnvironment environment(layout);
+    expectedResult = stereo
+                         ? model::workStereo(ref, expected.data(), frames, mode)
+                         : model::work(ref, expected.data(), frames, mode);
+  }
 
   // The pages allow only what the call may do: a refused call, mode 0 and
   // modes outside 0-3 touch nothing, mode 1 only reads.
@@ -111,8 +161,12 @@ void process(FuzzInput& in, bool stereo, CBWState& lib, CBWState& ref) {
                            : guarded::Access::None);
   // An untouched buffer may even be null.
   float* pointer = !reads && !writes && (layout & 16) ? nullptr : buffer.data();
-  const bool result = stereo ? DSP_BW_WorkStereo(lib, pointer, frames, mode)
-                             : DSP_BW_Work(lib, pointer, frames, mode);
+  bool result;
+  {
+    CallEnvironment environment(layout);
+    result = stereo ? DSP_BW_WorkStereo(lib, pointer, frames, mode)
+                    : DSP_BW_Work(lib, pointer, frames, mode);
+  }
   buffer.setAccess(guarded::Access::ReadWrite);
 
   const char* what = stereo ? "DSP_BW_WorkStereo" : "DSP_BW_Work";
