@@ -70,12 +70,14 @@ inline void sampleLoops(float* dst, const float* src, unsigned long n,
 // sampleAt(d + kLanes - 1, s + kLanes - 1) bit for bit. Both read their
 // operands at d and s and after only, and each sample is written once,
 // after it was read: so in-place use works. src may be dst, or any pointer
-// for operations without a source.
-template <unsigned kUnroll, class VectorAt, class SampleAt>
+// for operations without a source. From kAlignAt samples on, the head
+// before the destination's first vector boundary goes one at a time.
+template <unsigned kUnroll, unsigned long kAlignAt = kAlignFrom, class VectorAt,
+          class SampleAt>
 inline void forEachSample(float* dst, const float* src, unsigned long n,
                           VectorAt vectorAt, SampleAt sampleAt) {
   unsigned long head = 0;
-  if (BLOCKDSP_RARELY(n >= kAlignFrom)) {
+  if (BLOCKDSP_RARELY(n >= kAlignAt)) {
     head = floatsToVectorBoundary(dst);
     for (unsigned long i = 0; i < head; ++i) {
       dst[i] = sampleAt(dst + i, src + i);
