@@ -96,8 +96,8 @@ template <unsigned kUnroll, class VectorAt, class SampleAt>
 inline void forEachSampleRewritable(float* dst, const float* src,
                                     unsigned long n, VectorAt vectorAt,
                                     SampleAt sampleAt) {
-  store(dst, vectorAt(dst, src));
   const unsigned long head = floatsToVectorBoundary(dst);
+  if (head != 0) store(dst, vectorAt(dst, src));
   sampleLoops<kUnroll, false>(dst + head, src + head, n - head, vectorAt,
                               sampleAt);
   if ((n - head) % kLanes != 0) {
