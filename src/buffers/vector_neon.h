@@ -24,7 +24,7 @@ inline Vec load(const float* p) { return vld1q_f32(p); }
 inline void store(float* p, Vec v) { vst1q_f32(p, v); }
 inline Vec add(Vec a, Vec b) { return vaddq_f32(a, b); }
 inline Vec mul(Vec a, Vec b) { return vmulq_f32(a, b); }
-// AArch64 cores issue vector adds and multiply-adds on the same pipes: a
+// AArch64 cores run vector adds and multiply-adds on the same pipes: a
 // fused form would free nothing.
 inline Vec accumulate(Vec d, Vec x) { return vaddq_f32(d, x); }
 inline Vec splat(float x) { return vdupq_n_f32(x); }
