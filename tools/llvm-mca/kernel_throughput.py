@@ -162,7 +162,11 @@ def functions(asm):
             else:
                 bodies[current].append(line)
     names = demangle(list(bodies))
-    return {names[k]: v for k, v in bodies.items()}
+    # Under their demangled names, and under the symbols too, which is how
+    # one function's calls name another.
+    by_name = {names[k]: v for k, v in bodies.items()}
+    by_name.update(bodies)
+    return by_name
 
 
 # Branches as clang (b.ne) and GCC (bne) spell them.
@@ -273,6 +277,13 @@ def mca(cpu, body):
 SHOW = False
 
 
+def callees(lines):
+    """The symbols a function calls or jumps to."""
+    return [m.group(1) for m in
+            (re.match(r"^\s*bl?\s+([A-Za-z_][\w.$]*)\s*$", l) for l in lines)
+            if m]
+
+
 def calls_out(lines):
     """Whether a function hands its work to memset or memcpy."""
     return any(re.match(r"^\s*bl?\s+(memset|memcpy|memmove)\b", l)
@@ -286,7 +297,14 @@ def estimate(cpu, asm_by_function, function, unit):
         return None
     loop = hot_loop(lines)
     if loop is None:
-        return "call" if calls_out(lines) else None
+        # GCC may give the loops a function of their own (a clone with the
+        # constant arguments folded in) that the kernel calls.
+        loops = [hot_loop(asm_by_function[callee])
+                 for callee in callees(lines) if callee in asm_by_function]
+        loops = [l for l in loops if l is not None]
+        if not loops:
+            return "call" if calls_out(lines) else None
+        loop = max(loops, key=lambda l: l[1])
     body, stored = loop
     if SHOW:
         print(f"-- {function}: {stored} bytes stored per iteration")
