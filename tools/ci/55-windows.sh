@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows DLL: cross-built with MinGW-w64 (-Werror), its export table
 # read with objdump, and the library's tests and determinism digests run
-# under Wine. Wine gets a prefix of its own under the build folder and runs
-# console programs only, so no display is needed.
+# under Wine; then the static library, with the demo and the library tests
+# linked against it. Wine gets a prefix of its own under the build folder
+# and runs console programs only, so no display is needed.
 set -euo pipefail
 dir=build/ci-windows
 cmake -S . -B "$dir" -G Ninja -DBLOCKDSP_WERROR=ON \
@@ -32,3 +33,19 @@ wineserver -p
 trap 'wineserver -k || true' EXIT
 wineboot --init
 ctest --test-dir "$dir" -j "${BLOCKDSP_JOBS:-2}" --output-on-failure
+
+# The static library: its users neither import nor export (the CMake target
+# defines BLOCKDSP_STATIC for them), so the demo and the library tests link
+# it without a DLL beside them.
+static=build/ci-windows-static
+cmake -S . -B "$static" -G Ninja -DBLOCKDSP_WERROR=ON -DBUILD_SHARED_LIBS=OFF \
+  -DBLOCKDSP_BENCH=OFF \
+  --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake >/dev/null
+cmake --build "$static" -j "${BLOCKDSP_JOBS:-2}" \
+  --target blockdsp-demo blockdsp_library_tests
+if [ -e "$static/bin/libblockdsp.dll" ]; then
+  echo "the static build made a DLL"
+  exit 1
+fi
+wine "$static/bin/blockdsp-demo.exe" >/dev/null
+wine "$static/bin/blockdsp_library_tests.exe" --gtest_brief=1
