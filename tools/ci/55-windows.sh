@@ -2,7 +2,7 @@
 # The Windows DLL: cross-built with MinGW-w64 (-Werror), its export table
 # read with objdump, and the library's tests and determinism digests run
 # under Wine; then the static library, with the demo and the library tests
-# linked against it. Wine gets a prefix of its own under the build folder
+# linked against it, and the digests of a DLL built for x86-64-v3. Wine gets a prefix of its own under the build folder
 # and runs console programs only, so no display is needed.
 set -euo pipefail
 dir=build/ci-windows
@@ -49,3 +49,16 @@ if [ -e "$static/bin/libblockdsp.dll" ]; then
 fi
 wine "$static/bin/blockdsp-demo.exe" >/dev/null
 wine "$static/bin/blockdsp_library_tests.exe" --gtest_brief=1
+
+# A DLL built for x86-64-v3 (AVX2 and FMA kernels) gives the same digests.
+# Windows has no loader that picks between copies: this is a build option.
+v3=build/ci-windows-v3
+cmake -S . -B "$v3" -G Ninja -DBLOCKDSP_WERROR=ON -DBLOCKDSP_BENCH=OFF \
+  -DBLOCKDSP_EXAMPLES=OFF -DCMAKE_CXX_FLAGS=-march=x86-64-v3 \
+  --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake >/dev/null
+cmake --build "$v3" -j "${BLOCKDSP_JOBS:-2}" --target determinism_test
+if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
+  wine "$v3/bin/determinism_test.exe" --gtest_brief=1
+else
+  echo "skipped: this CPU lacks AVX2/FMA, the x86-64-v3 DLL cannot run here"
+fi
