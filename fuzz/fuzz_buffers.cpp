@@ -33,6 +33,11 @@ guarded::Guard guardFrom(std::uint8_t bits) {
   return (bits & 8) ? guarded::Guard::Before : guarded::Guard::After;
 }
 
+// The start 0..15 floats past a 64-byte boundary: bits 0-2 and bit 5.
+std::size_t alignFrom(std::uint8_t bits) {
+  return (bits & 7u) | ((bits >> 2) & 8u);
+}
+
 void oneCall(FuzzInput& in) {
   constexpr auto kFunctions =
       static_cast<unsigned>(std::size(buffer_functions::kAll));
@@ -46,8 +51,10 @@ void oneCall(FuzzInput& in) {
 
   const std::size_t dstCount = fn.dstPerCount * n;
   const std::size_t srcCount = fn.srcPerCount * n;
-  guarded::GuardedBuffer dst(dstCount, guardFrom(dstLayout), dstLayout & 7);
-  guarded::GuardedBuffer src(srcCount, guardFrom(srcLayout), srcLayout & 7);
+  guarded::GuardedBuffer dst(dstCount, guardFrom(dstLayout),
+                             alignFrom(dstLayout));
+  guarded::GuardedBuffer src(srcCount, guardFrom(srcLayout),
+                             alignFrom(srcLayout));
   for (std::size_t i = 0; i < dstCount; ++i) dst[i] = in.sample();
   for (std::size_t i = 0; i < srcCount; ++i) src[i] = in.sample();
 

@@ -2,9 +2,10 @@
 # Differential fuzzing: builds the libFuzzer targets with Clang and runs
 # each for BLOCKDSP_FUZZ_SECONDS (default 60), two at a time, starting from
 # the committed seeds in fuzz/corpus/. The *_v3 targets fuzz the x86-64-v3
-# copy of the library and run only on a CPU with AVX2 and FMA. Any finding
-# (a mismatch with the scalar model, a guard-page fault, a sanitizer report)
-# fails the stage and leaves the input that caused it in
+# copy of the library, fuzz_buffers_v4_on_v3 the 16-lane kernels of the
+# x86-64-v4 copy built for x86-64-v3; they run only on a CPU with AVX2 and
+# FMA. Any finding (a mismatch with the scalar model, a guard-page fault, a
+# sanitizer report) fails the stage and leaves the input that caused it in
 # build/ci-fuzz/artifacts/.
 set -euo pipefail
 dir=build/ci-fuzz
@@ -14,7 +15,9 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBLOCKDSP_WERROR=ON 
 
 targets=(fuzz_filters fuzz_buffers)
 if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
-  targets+=(fuzz_filters_v3 fuzz_buffers_v3)
+  # fuzz_buffers_v4_on_v3: the 16-lane kernels of the x86-64-v4 copy, as
+  # pairs of AVX2 vectors.
+  targets+=(fuzz_filters_v3 fuzz_buffers_v3 fuzz_buffers_v4_on_v3)
 else
   echo "this CPU lacks AVX2/FMA: the x86-64-v3 targets are not run"
 fi
@@ -25,7 +28,7 @@ cmake --build "$dir" -j "${BLOCKDSP_JOBS:-2}" --target "${targets[@]}"
 run_target() {
   local target=$1
   local seeds=${target#fuzz_}
-  seeds=${seeds%_v3}
+  seeds=${seeds%%_v*}
   local work="$dir/corpus-$target"
   rm -rf "$work"
   mkdir -p "$work"
