@@ -24,17 +24,18 @@ function(blockdsp_add_library target)
        "${PROJECT_SOURCE_DIR}/src/buffers/*.cpp")
   add_library(${target} ${sources})
   # The buffer kernels are loops of a few instructions that run near the
-  # load and store limits, where the placement of a loop in the code can
-  # cost a cycle per pass, and where it lands changes with any edit anywhere
-  # in its file: starting each loop on a 64-byte boundary makes their speed
-  # a property of the code alone. GCC would also turn their few-sample
+  # load and store limits, where the placement of a loop or of a short
+  # call's branches in the code can cost a cycle per pass, and where they
+  # land changes with any edit anywhere in the library: starting each
+  # function and each loop on a 64-byte boundary makes their speed a
+  # property of their own code. GCC would also turn their few-sample
   # remainder loops into calls of memset or memcpy, which cost a call and a
   # stack frame in every call of the kernel.
   file(GLOB buffer_sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/src/buffers/*.cpp")
   set_property(SOURCE ${buffer_sources} TARGET_DIRECTORY ${target}
     APPEND PROPERTY COMPILE_OPTIONS
-      $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-loops=64>
+      $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-functions=64 -falign-loops=64>
       $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
   target_include_directories(${target}
     PUBLIC "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>"

@@ -11,7 +11,7 @@ void DSP_Zero(float* buffer, unsigned long n) {
   using namespace blockdsp;
   const auto vectorAt = [](const float*, const float*) { return zeros(); };
   const auto sampleAt = [](const float*, const float*) { return 0.0f; };
-  if (n < kAlignFrom) {
+  if (!BLOCKDSP_RARELY(n >= kAlignFrom)) {
     sampleLoops<4, true>(buffer, buffer, n, vectorAt, sampleAt);
   } else if (n < kInlineMoveLimit) {
     forEachSampleRewritable<4>(buffer, buffer, n, vectorAt, sampleAt);
