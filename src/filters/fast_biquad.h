@@ -13,6 +13,8 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "blockdsp.h"
 #include "filters/biquad_pair.h"
 #include "filters/float_rounding.h"
@@ -25,7 +27,13 @@ template <int Channels>
 struct FrameAccess;
 template <>
 struct FrameAccess<1> {
-  static __m128 load(const float* p) { return _mm_load_ss(p); }
+  static __m128 load(const float* p) {
+    // As bits, which keeps the compiler from inserting a shuffle to zero
+    // the upper lanes that the load has already cleared.
+    int bits;
+    std::memcpy(&bits, p, sizeof bits);
+    return _mm_castsi128_ps(_mm_cvtsi32_si128(bits));
+  }
   static void store(float* p, __m128 v) { _mm_store_ss(p, v); }
   static constexpr int kLaneBytes = 0xFF;  // lane 0 of a movemask
 };
