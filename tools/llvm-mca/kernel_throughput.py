@@ -80,19 +80,37 @@ PLAIN = {
     "AddS2S": "plain::addS2S(float*, float const*, unsigned long, float)",
 }
 
-# One filter mode per function, so that each has a single loop to model.
+# One filter mode per function, so that each has a single loop to model:
+# on x86 the loop the copy spends its time in, the fast loop where it has
+# one (every block that passes the loop's check stays on it), else the
+# exact path's; elsewhere the exact path's.
 FILTER_PROGRAM = """
 #include "filters/work.cpp"
 #include "filters/work_stereo.cpp"
-#define MODE(name, fn, m)                                              \\
+#if defined(__SSE2__)
+#define MODE(name, fn, channels, m)                                    \\
+  extern "C" __attribute__((noinline, flatten)) void name(              \\
+      CBWState& s, float* b, unsigned long n) {                         \\
+    if (!blockdsp::kFastLoop) return fn<m>(s, b, n);                    \\
+    const blockdsp::PairCoefficients c(s);                              \\
+    blockdsp::FastHistory h(s.hist, channels);                          \\
+    float saved[blockdsp::kChunkFrames * channels];                     \\
+    const bool passed =                                                 \\
+        blockdsp::fastBiquadBlock<m, channels>(c, h, b, b, saved, n);   \\
+    h.storeTo(s.hist, channels);                                        \\
+    s.tailFrames = passed; /* keeps the check */                        \\
+  }
+#else
+#define MODE(name, fn, channels, m)                                    \\
   extern "C" __attribute__((noinline, flatten)) void name(              \\
       CBWState& s, float* b, unsigned long n) {                         \\
     fn<m>(s, b, n);                                                     \\
   }
-MODE(mca_mono3, filterMono, 3)
-MODE(mca_mono2, filterMono, 2)
-MODE(mca_stereo3, filterStereo, 3)
-MODE(mca_stereo2, filterStereo, 2)
+#endif
+MODE(mca_mono3, filterMono, 1, 3)
+MODE(mca_mono2, filterMono, 1, 2)
+MODE(mca_stereo3, filterStereo, 2, 3)
+MODE(mca_stereo2, filterStereo, 2, 2)
 """
 
 # The plain loops. Their filters are left out: they keep the history in the

@@ -218,9 +218,9 @@ def main():
             if source is not None:
                 continue
             got = loop_cycles(cpu, filters, function, args.show)
-            # One frame stores one float per channel.
-            frames = got and got[1] / (8 if "stereo" in function else 4)
-            rows.append((name, unit, got and got[0] / frames, chain_cycles))
+            # Every filter loop runs one frame per iteration (the fast
+            # loop also stores the frame it read, for a redo).
+            rows.append((name, unit, got and got[0], chain_cycles))
 
         models = ", ".join(sorted(MODELS)) or "?"
         MODELS.clear()
