@@ -36,20 +36,24 @@ constexpr bool kFastLoop = false;
 // area is small, large enough that the check's cost per chunk vanishes.
 constexpr unsigned long kChunkFrames = 64;
 
-// Whether a channel's history is made of zeros and normal finite floats
-// only. A history holding a NaN, an infinity or a subnormal tends to keep
-// producing outputs that fail the check, so such chunks go straight to the
-// exact path instead of being run twice. This only picks the path.
+// Whether a channel's history is made of zeros and finite floats of at
+// least 2^-96 in magnitude only (the fast loop's history is made only from
+// such a one, whose values it gives back bit for bit). A history holding a
+// NaN, an infinity or a subnormal tends to keep producing outputs that fail
+// the check, and one below 2^-96 is ringing out close to the subnormal
+// range, which its zero crossings reach first: such chunks go straight to
+// the exact path instead of being run twice. This only picks the path.
 inline bool plainHistory(const CBWState::Channel& ch) {
   float v[4] = {ch.x1, ch.x2, ch.y1, ch.y2};
   __m128i bits;
   std::memcpy(&bits, v, sizeof bits);
   const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
   const __m128i zero = _mm_cmpeq_epi32(magnitude, _mm_setzero_si128());
-  const __m128i normal =
-      _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x007FFFFF)),
+  constexpr int kSmallest = 0x0F800000;  // 2^-96
+  const __m128i large =
+      _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(kSmallest - 1)),
                     _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x7F800000)));
-  return _mm_movemask_epi8(_mm_or_si128(zero, normal)) == 0xFFFF;
+  return _mm_movemask_epi8(_mm_or_si128(zero, large)) == 0xFFFF;
 }
 
 template <int Channels>
@@ -83,32 +87,29 @@ void runChecked(CBWState& state, float* buffer, unsigned long frames,
   // The fast loop rounds to nearest; under any other rounding mode the
   // whole call takes the exact path, which follows the caller's mode.
   if (Fast && roundsToNearest() && plainHistories<Channels>(history)) {
-    // h holds the history while the chunks pass; it is only ever made from
-    // a history of zeros and normal floats, which it gives back bit for bit.
+    // h holds the history in registers while the chunks pass; `history`
+    // gets a copy after each, so that it always holds the history at the
+    // start of the next chunk, for a redo. h is only ever made from a plain
+    // history, which it gives back bit for bit.
     FastHistory h(history, Channels);
-    bool current = true;  // h, not `history`, is up to date
     float saved[Mode == 3 ? kChunkFrames * Channels : 1];
     while (done < frames) {
       const unsigned long left = frames - done;
       const unsigned long n = left < kChunkFrames ? left : kChunkFrames;
       float* block = blockAt<Mode, Channels>(buffer, done);
-      const FastHistory start = h;
-      if (fastBiquadBlock<Mode, Channels>(c, h, block, block, saved, n)) {
-        done += n;
-        continue;
+      const bool passed =
+          fastBiquadBlock<Mode, Channels>(c, h, block, block, saved, n);
+      if (passed) {
+        h.storeTo(history, Channels);
+      } else {
+        exactChunk(history, Mode == 3 ? saved : block, block, n);
       }
-      start.storeTo(history, Channels);
-      exactChunk(history, Mode == 3 ? saved : block, block, n);
       done += n;
       // A history that is no longer plain leaves the rest of the call to
       // the exact path; a passing failure (a tie, one huge output) does not.
-      if (!plainHistories<Channels>(history)) {
-        current = false;
-        break;
-      }
-      h = FastHistory(history, Channels);
+      if (!plainHistories<Channels>(history)) break;
+      if (!passed) h = FastHistory(history, Channels);
     }
-    if (current) h.storeTo(history, Channels);
   }
   if (done < frames) {
     float* rest = blockAt<Mode, Channels>(buffer, done);
