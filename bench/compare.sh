@@ -39,10 +39,11 @@ trap 'rm -f "$out" "$err"' EXIT
 run=("$build/bench/blockdsp_bench" --benchmark_format=csv "${args[@]}")
 cpu=$(pinned_cpu)
 [ -n "$cpu" ] && run=(taskset -c "$cpu" "${run[@]}")
-# The loader looks for glibc-hwcaps/x86-64-v3/ under each library path
-# entry, as it does under an installed <libdir>.
+# The loader looks for glibc-hwcaps/<level>/ under each library path entry,
+# as it does under an installed <libdir>: the x86-64-v4 copy's root first,
+# then the x86-64-v3 one's, so it takes the highest level this CPU runs.
 if [ "$baseline" = 0 ]; then
-  LD_LIBRARY_PATH="$build/hwcaps${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+  LD_LIBRARY_PATH="$build/hwcaps-v4:$build/hwcaps${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     "${run[@]}" >"$out" 2>"$err"
 else
   "${run[@]}" >"$out" 2>"$err"

@@ -42,15 +42,19 @@ cpu_model() {
 
 # loader_pick DIR: the library file of the build in DIR that the dynamic
 # loader would pick on this CPU: the first glibc-hwcaps subdirectory it
-# lists as supported that the build has, else the portable copy.
+# lists as supported that the build has, else the portable copy. The build
+# keeps each copy under a root of its own (hwcaps-v4/ for x86-64-v4,
+# hwcaps/ for x86-64-v3; cmake/features/21-hwcaps.cmake).
 loader_pick() {
-  local dir=$1 level
+  local dir=$1 level root
   if command -v ld.so >/dev/null; then
     while read -r level; do
-      if [ -f "$dir/hwcaps/glibc-hwcaps/$level/libblockdsp.so.1" ]; then
-        echo "$dir/hwcaps/glibc-hwcaps/$level/libblockdsp.so.1"
-        return
-      fi
+      for root in hwcaps-v4 hwcaps; do
+        if [ -f "$dir/$root/glibc-hwcaps/$level/libblockdsp.so.1" ]; then
+          echo "$dir/$root/glibc-hwcaps/$level/libblockdsp.so.1"
+          return
+        fi
+      done
     done < <(ld.so --help 2>/dev/null |
                sed -n 's/^  *\([^ ]*\) (supported, searched)$/\1/p')
   fi
