@@ -135,7 +135,7 @@ TEST(InitSections, LibraryObjectsHaveNoInitOrFiniSections) {
   const std::vector<std::string> objects = linesOf(BLOCKDSP_LIBRARY_OBJECTS);
   ASSERT_FALSE(objects.empty());
   for (const std::string& path : objects) {
-    const hardening::CoffFile object(path);
+    const coff::CoffFile object(path);
     ASSERT_TRUE(object.ok()) << path;
     ASSERT_FALSE(object.sections().empty()) << path;
     for (const std::string& section : object.sections()) {
@@ -149,7 +149,7 @@ TEST(InitSections, LibraryObjectsHaveNoInitOrFiniSections) {
 TEST(InitSections, AnObjectWithAConstructorIsCaught) {
   const std::vector<std::string> objects = linesOf(INITIALISER_SAMPLE_OBJECTS);
   ASSERT_EQ(objects.size(), 1u);
-  const hardening::CoffFile object(objects[0]);
+  const coff::CoffFile object(objects[0]);
   ASSERT_TRUE(object.ok());
   bool caught = false;
   for (const std::string& section : object.sections()) {

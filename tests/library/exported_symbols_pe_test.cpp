@@ -2,7 +2,8 @@
 // checks the export contract: exactly the 18 functions, exported by name
 // (no ordinal-only entry, no forwarder, nothing that is not code), the
 // DLL's own name, and imports from system DLLs only, so that the file runs
-// on any Windows without the compiler's runtime DLLs beside it.
+// on any Windows without the compiler's runtime DLLs beside it. What the
+// library's code references is read from its COFF objects.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "coff_file.h"
 #include "exported_functions.h"
+#include "forbidden_references.h"
 
 namespace {
 
@@ -205,13 +208,30 @@ TEST(ExportedSymbols, ImportsOnlySystemDlls) {
   }
 }
 
-// The ELF variant of this test also lists the functions the library must
-// never reference. A DLL's import table cannot show that: the C runtime's
-// own start-up code, linked into every DLL, imports malloc, free and abort.
+// The DLL's import table cannot show what the library's code calls: the C
+// runtime's start-up code linked into every DLL imports calloc, free and
+// abort itself. The library's own objects show it: none of them references
+// anything forbidden (forbidden_references.h).
 TEST(ExportedSymbols, ReferencesNothingForbidden) {
-  GTEST_SKIP() << "a DLL's imports include its C runtime start-up code's "
-                  "(malloc, free, abort), so they do not show what the "
-                  "library's own code calls";
+  std::ifstream list(BLOCKDSP_LIBRARY_OBJECTS);
+  std::vector<std::string> objects;
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty()) objects.push_back(line);
+  }
+  ASSERT_FALSE(objects.empty());
+  std::size_t references = 0;
+  for (const std::string& path : objects) {
+    const coff::CoffFile object(path);
+    ASSERT_TRUE(object.ok()) << path;
+    for (const std::string& name : object.undefinedSymbols()) {
+      ++references;
+      for (const char* prefix : kForbiddenReferences) {
+        EXPECT_NE(name.rfind(prefix, 0), 0u) << path << " references " << name;
+      }
+    }
+  }
+  // The designs call the C library's tan and cos, so references are read.
+  EXPECT_GT(references, 0u) << "no undefined symbol read at all";
 }
 
 }  // namespace

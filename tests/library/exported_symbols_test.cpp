@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exported_functions.h"
+#include "forbidden_references.h"
 
 namespace {
 
@@ -130,52 +131,12 @@ TEST(ExportedSymbols, VersionedSoname) {
   EXPECT_EQ(readLibrary(BLOCKDSP_LIBRARY_FILE).soname, "libblockdsp.so.1");
 }
 
-// Names the library must not depend on; matched as prefixes of the
-// undefined symbols it references.
+// Nothing forbidden (forbidden_references.h) among the undefined symbols
+// the library references.
 TEST(ExportedSymbols, ReferencesNothingForbidden) {
-  const char* const kForbidden[] = {
-      "malloc",
-      "calloc",
-      "realloc",
-      "free",
-      "aligned_alloc",
-      "posix_memalign",
-      "_Znw",
-      "_Zna",
-      "_Zdl",
-      "_Zda",  // operator new/delete
-      "fesetround",
-      "fesetenv",
-      "feholdexcept",
-      "feupdateenv",
-      "fesetexceptflag",
-      "feenableexcept",
-      "fedisableexcept",
-      "feclearexcept",
-      "feraiseexcept",
-      "pthread_",
-      "mtx_",
-      "sem_",  // threads and locks
-      "printf",
-      "fprintf",
-      "puts",
-      "fputs",
-      "fwrite",
-      "write",
-      "fopen",
-      "open",
-      "getenv",
-      "abort",
-      "exit",  // I/O, environment
-      "__cxa_throw",
-      "__cxa_allocate_exception",  // exceptions
-      "__cxa_atexit",
-      "atexit",
-      "__cxa_guard_acquire",  // global objects
-  };
   for (const DynamicSymbol& s : readLibrary(BLOCKDSP_LIBRARY_FILE).symbols) {
     if (s.defined) continue;
-    for (const char* prefix : kForbidden) {
+    for (const char* prefix : kForbiddenReferences) {
       EXPECT_NE(s.name.rfind(prefix, 0), 0u)
           << "the library references " << s.name;
     }

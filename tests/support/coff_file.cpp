@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace hardening {
+namespace coff {
 
 namespace {
 
@@ -49,7 +49,30 @@ CoffFile::CoffFile(const std::string& path) {
     }
     sections_.push_back(name);
   }
+  // Symbols: a name of up to 8 bytes inline, else four zero bytes and an
+  // offset into the string table; auxiliary records follow some of them.
+  for (std::size_t i = 0; i < header.NumberOfSymbols; ++i) {
+    IMAGE_SYMBOL symbol;
+    const std::size_t at =
+        std::size_t{header.PointerToSymbolTable} + i * IMAGE_SIZEOF_SYMBOL;
+    if (!readAt(bytes, at, symbol)) return;
+    if (symbol.SectionNumber == IMAGE_SYM_UNDEFINED &&
+        symbol.StorageClass == IMAGE_SYM_CLASS_EXTERNAL) {
+      std::string name;
+      if (symbol.N.Name.Short != 0) {
+        const char* raw = reinterpret_cast<const char*>(symbol.N.ShortName);
+        name.assign(raw, strnlen(raw, sizeof symbol.N.ShortName));
+      } else {
+        const std::size_t offset = strings + symbol.N.Name.Long;
+        if (offset >= bytes.size()) return;
+        name.assign(bytes.data() + offset,
+                    strnlen(bytes.data() + offset, bytes.size() - offset));
+      }
+      undefined_.push_back(name);
+    }
+    i += symbol.NumberOfAuxSymbols;
+  }
   ok_ = true;
 }
 
-}  // namespace hardening
+}  // namespace coff
