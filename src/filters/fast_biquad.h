@@ -4,8 +4,8 @@
 // chain from one output to the next has no conversion on it. The outputs it
 // writes are the exact path's conversions of its sums; they and its history
 // stand only when ExactnessCheck finds the history equal to them, widened
-// (checked_run.h). One or two channels, in the lanes of
-// one register of doubles. Internal: not exported.
+// (checked_run.h). One or two channels, in the lanes of one register of
+// doubles. Internal: not exported.
 #ifndef BLOCKDSP_FILTERS_FAST_BIQUAD_H
 #define BLOCKDSP_FILTERS_FAST_BIQUAD_H
 

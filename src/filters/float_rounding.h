@@ -26,8 +26,8 @@ inline bool roundsToNearest() {
 // conversion to float and back takes two conversions, each longer. For a
 // result in the float normal range this is the float conversion's value
 // under round-to-nearest except at a tie to an even float, which it rounds
-// up; elsewhere (ties, overflow, the subnormal range, other rounding modes,
-// FTZ and DAZ) it may differ. ExactnessCheck finds every such case.
+// up; outside that range (overflow, subnormals), under other rounding modes
+// and with FTZ or DAZ it may differ too. ExactnessCheck finds every case.
 inline __m128d roundHalfUpToFloat(__m128d d) {
   const __m128i bits =
       _mm_add_epi64(_mm_castpd_si128(d), _mm_set1_epi64x(0x10000000));
