@@ -90,21 +90,31 @@ struct PairHistory {
   __m128d y1, y2;
 };
 
+// The recurrence's sum for one frame in both lanes, before its rounding
+// to float, in biquadStep's order; a silent input's term is left out as
+// there. The fast loop (fast_biquad.h) sums the same way.
+template <bool HasInput>
+inline __m128d pairSum(const PairCoefficients& c, __m128d x, __m128d x1,
+                       __m128d x2, __m128d y1, __m128d y2) {
+  __m128d ff;
+  if (HasInput) {
+    ff = plusProducts(_mm_mul_pd(c.a1, x1), c.a0, x);
+    ff = plusProducts(ff, c.a2, x2);
+  } else {
+    ff = plusProducts(_mm_mul_pd(c.a1, x1), c.a2, x2);
+  }
+  const __m128d fb = minusProducts(ff, c.b2, y2);
+  return minusProducts(fb, c.b1, y1);
+}
+
 // One frame: xf holds the left and right input in its low lanes (zeros for
-// a silent input, whose term is then left out as in biquadStep).
+// a silent input).
 template <bool HasInput>
 inline __m128 biquadPairStep(const PairCoefficients& c, PairHistory& h,
                              __m128 xf) {
-  __m128d ff;
   const __m128d x = _mm_cvtps_pd(xf);
-  if (HasInput) {
-    ff = plusProducts(_mm_mul_pd(c.a1, h.x1), c.a0, x);
-    ff = plusProducts(ff, c.a2, h.x2);
-  } else {
-    ff = plusProducts(_mm_mul_pd(c.a1, h.x1), c.a2, h.x2);
-  }
-  const __m128d fb = minusProducts(ff, c.b2, h.y2);
-  const __m128 yf = _mm_cvtpd_ps(minusProducts(fb, c.b1, h.y1));
+  const __m128 yf =
+      _mm_cvtpd_ps(pairSum<HasInput>(c, x, h.x1, h.x2, h.y1, h.y2));
   h.x2 = h.x1;
   h.x2f = h.x1f;
   h.x1 = x;

@@ -84,16 +84,8 @@ struct FastHistory {
 template <bool HasInput>
 inline __m128 fastBiquadStep(const PairCoefficients& c, FastHistory& h,
                              __m128 xf, ExactnessCheck& check) {
-  __m128d ff;
   const __m128d x = _mm_cvtps_pd(xf);
-  if (HasInput) {
-    ff = plusProducts(_mm_mul_pd(c.a1, h.x1), c.a0, x);
-    ff = plusProducts(ff, c.a2, h.x2);
-  } else {
-    ff = plusProducts(_mm_mul_pd(c.a1, h.x1), c.a2, h.x2);
-  }
-  const __m128d fb = minusProducts(ff, c.b2, h.y2);
-  const __m128d sum = minusProducts(fb, c.b1, h.y1);
+  const __m128d sum = pairSum<HasInput>(c, x, h.x1, h.x2, h.y1, h.y2);
   const __m128d y = roundHalfUpToFloat(sum);  // on the chain
   const __m128 yf = _mm_cvtpd_ps(sum);        // off it
   check.note(y, yf);
