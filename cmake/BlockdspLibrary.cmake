@@ -37,10 +37,12 @@ function(blockdsp_add_library target)
     APPEND PROPERTY COMPILE_OPTIONS
       $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-functions=64 -falign-loops=64>
       $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
-  # Copy with gain is the exception: the padding before its 64-byte aligned
-  # loops runs on every call and cost about a cycle on short blocks (64
-  # samples: 6-11% on AMD Zen 3), more than the alignment gave back.
-  set_property(SOURCE "${PROJECT_SOURCE_DIR}/src/buffers/copy_gain.cpp"
+  # Copy and Copy with gain are the exceptions: the padding before their
+  # 64-byte aligned loops runs on every call and cost about a cycle on short
+  # blocks (64 samples: 6-11% on AMD Zen 3), more than the alignment gave
+  # back.
+  set_property(SOURCE "${PROJECT_SOURCE_DIR}/src/buffers/copy.cpp"
+                      "${PROJECT_SOURCE_DIR}/src/buffers/copy_gain.cpp"
     TARGET_DIRECTORY ${target}
     APPEND PROPERTY COMPILE_OPTIONS
       $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-loops=16>)

@@ -44,6 +44,28 @@ inline unsigned long floatsToVectorBoundary(const float* p) {
   return floats;
 }
 
+// One unrolled pass over kUnroll vectors: all its loads, then all its
+// stores, the order the load and store units take best. Spelled out, since
+// an array of the pass's vectors would make GCC set up a frame, with two
+// pushes, at the entry of every caller: stores that short blocks pay for.
+template <unsigned kUnroll, class VectorAt>
+inline void unrolledPass(float* d, const float* s, VectorAt vectorAt) {
+  static_assert(kUnroll == 2 || kUnroll == 4, "passes of 2 or 4 vectors");
+  const Vec a = vectorAt(d, s);
+  const Vec b = vectorAt(d + kLanes, s + kLanes);
+  if constexpr (kUnroll == 4) {
+    const Vec c = vectorAt(d + 2 * kLanes, s + 2 * kLanes);
+    const Vec e = vectorAt(d + 3 * kLanes, s + 3 * kLanes);
+    store(d, a);
+    store(d + kLanes, b);
+    store(d + 2 * kLanes, c);
+    store(d + 3 * kLanes, e);
+  } else {
+    store(d, a);
+    store(d + kLanes, b);
+  }
+}
+
 // The vector loops from the first sample on: kUnroll vectors per pass, then
 // whole vectors, then (when kSingles) single samples.
 template <unsigned kUnroll, bool kSingles, class VectorAt, class SampleAt>
@@ -51,17 +73,19 @@ inline void sampleLoops(float* dst, const float* src, unsigned long n,
                         VectorAt vectorAt, SampleAt sampleAt) {
   unsigned long i = 0;
   for (; i + kUnroll * kLanes <= n; i += kUnroll * kLanes) {
-    Vec v[kUnroll];
-    for (unsigned u = 0; u < kUnroll; ++u) {
-      v[u] = vectorAt(dst + i + u * kLanes, src + i + u * kLanes);
-    }
-    for (unsigned u = 0; u < kUnroll; ++u) store(dst + i + u * kLanes, v[u]);
+    unrolledPass<kUnroll>(dst + i, src + i, vectorAt);
   }
   for (; i + kLanes <= n; i += kLanes) {
     store(dst + i, vectorAt(dst + i, src + i));
   }
   if (kSingles) {
-    for (; i < n; ++i) dst[i] = sampleAt(dst + i, src + i);
+    // Fewer than kLanes are left: said, so that the compiler unrolls this
+    // loop instead of vectorising it with a frame and checks of its own.
+    const unsigned long left = n - i;
+    BLOCKDSP_ASSUME(left < kLanes);
+    for (unsigned long k = 0; k < left; ++k) {
+      dst[i + k] = sampleAt(dst + i + k, src + i + k);
+    }
   }
 }
 
@@ -95,14 +119,23 @@ inline void forEachSample(float* dst, const float* src, unsigned long n,
 template <unsigned kUnroll, class VectorAt, class SampleAt>
 inline void forEachSampleRewritable(float* dst, const float* src,
                                     unsigned long n, VectorAt vectorAt,
-                                    SampleAt sampleAt) {
+                                    SampleAt) {
   const unsigned long head = floatsToVectorBoundary(dst);
   if (head != 0) store(dst, vectorAt(dst, src));
-  sampleLoops<kUnroll, false>(dst + head, src + head, n - head, vectorAt,
-                              sampleAt);
-  if ((n - head) % kLanes != 0) {
-    store(dst + n - kLanes, vectorAt(dst + n - kLanes, src + n - kLanes));
+  // Walked by pointer up to the last whole vector, so that the loops and
+  // the tail need few registers and the function no frame.
+  float* const dLast = dst + (n - kLanes);
+  const float* const sLast = src + (n - kLanes);
+  float* d = dst + head;
+  const float* s = src + head;
+  for (unsigned long passes = (n - head) / (kUnroll * kLanes); passes != 0;
+       --passes) {
+    unrolledPass<kUnroll>(d, s, vectorAt);
+    d += kUnroll * kLanes;
+    s += kUnroll * kLanes;
   }
+  for (; d <= dLast; d += kLanes, s += kLanes) store(d, vectorAt(d, s));
+  if (d != dLast + kLanes) store(dLast, vectorAt(dLast, sLast));
 }
 
 }  // namespace blockdsp
