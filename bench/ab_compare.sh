@@ -6,10 +6,14 @@
 # new/old (below 1: the current tree is faster) with their interquartile
 # range, marking ratios above 1.02. Takes about 4 s once both are built.
 #
-# usage: bench/ab_compare.sh [--baseline] OLD_REV [options...]
+# usage: bench/ab_compare.sh [--baseline] [--runs N] OLD_REV [options...]
 #   OLD_REV     any revision git knows: a commit, branch, tag, HEAD~3...
 #   --baseline  compare the portable copies; by default each build's copy
 #               that the loader picks on this CPU (glibc-hwcaps)
+#   --runs N    N runs, each a process of its own, and per case the median
+#               of their ratios with the lowest and highest: where a case's
+#               code and buffers land differs from process to process, and
+#               one run's ratio for a case can be a few per cent off
 #   options     for blockdsp_ab_compare: --sweeps N (default 30),
 #               --rounds N (15), --round-us U (50), --only TEXT (functions
 #               whose name contains TEXT), --mark X (1.02), --smoke
@@ -31,10 +35,22 @@ cd "$(dirname "$0")/.."
 source bench/lib.sh
 
 baseline=0
-if [ "${1:-}" = --baseline ]; then
-  baseline=1
+runs=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --baseline) baseline=1 ;;
+    --runs)
+      [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || {
+        echo "ab_compare.sh: --runs needs a count" >&2
+        exit 2
+      }
+      runs=$2
+      shift
+      ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 if [ $# -lt 1 ]; then
   sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
   exit 2
@@ -84,4 +100,35 @@ if [ -n "$cpu" ]; then
   echo "pinned to CPU $cpu"
   run=(taskset -c "$cpu" "${run[@]}")
 fi
-"${run[@]}"
+if [ "$runs" = 1 ]; then
+  "${run[@]}"
+  exit
+fi
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+for k in $(seq "$runs"); do
+  echo "run $k of $runs" >&2
+  "${run[@]}" >"$logs/$k"
+done
+python3 - "$logs" "$runs" <<'PY'
+import os, re, statistics, sys
+logs, runs = sys.argv[1], int(sys.argv[2])
+row = re.compile(r"^(\S+)\s+(\S+)\s+(aligned|\+4 B)?\s*\S+\s+\S+\s+"
+                 r"([0-9.]+)\s+\(")
+ratios = {}
+for k in range(1, runs + 1):
+    for line in open(os.path.join(logs, str(k))):
+        m = row.match(line)
+        if m:
+            ratios.setdefault((m[1], m[2], m[3] or ""), []).append(float(m[4]))
+print(f"new/old per case over {runs} runs: the median of the runs' ratios "
+      "(lowest - highest)")
+above = 0
+for (name, size, layout), r in ratios.items():
+    med = statistics.median(r)
+    mark = "  above 1.02" if med > 1.02 else ""
+    above += bool(mark)
+    print(f"{name:20s} {size:>5s} {layout:8s} {med:7.3f}  "
+          f"({min(r):.3f} - {max(r):.3f}){mark}")
+print(f"{above} of {len(ratios)} cases above 1.02 in the median of the runs")
+PY

@@ -28,8 +28,14 @@ cp "$lib" "$dir/ab-copy/libblockdsp.so.1"
 "$dir/bench/blockdsp_ab_compare" --smoke "$lib" \
   "$dir/ab-copy/libblockdsp.so.1" >/dev/null
 if git rev-parse --verify --quiet HEAD >/dev/null; then
-  BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
-    bash bench/ab_compare.sh HEAD --smoke >/dev/null
+  # Two runs, so that the summary over runs is read and printed too; it
+  # must have found the cases' lines.
+  summary=$(BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
+    bash bench/ab_compare.sh --runs 2 HEAD --smoke | tail -1)
+  [[ $summary =~ of\ [1-9][0-9]*\ cases ]] || {
+    echo "ab_compare.sh --runs: no cases summarised: $summary" >&2
+    exit 1
+  }
 else
   echo "not a git checkout: bench/ab_compare.sh skipped"
 fi
