@@ -16,17 +16,18 @@ constexpr float kRightGain = 0.25f;
 constexpr float kAmpGain = -1.0f;
 constexpr int kSampleRate = 48000;
 
-// Floats on a 64-byte boundary or `offset` floats past one, filled with a
-// base value plus a ramp of small steps (no zeros, no denormals). The
-// accumulating functions keep adding into them; the sums grow until an add
-// no longer changes them, and never reach infinity.
+// Floats on a 64-byte boundary or `offset` floats past one, `lines` cache
+// lines into their allocation, filled with a base value plus a ramp of
+// small steps (no zeros, no denormals). The accumulating functions keep
+// adding into them; the sums grow until an add no longer changes them, and
+// never reach infinity.
 class Block {
  public:
-  Block(long n, long offset, float base)
-      : mem_(static_cast<float*>(
-            ::operator new (static_cast<std::size_t>(n + offset + 15) / 16 * 64,
-                            std::align_val_t{64}))),
-        data_(mem_.get() + offset) {
+  Block(long n, long offset, float base, long lines = 0)
+      : mem_(static_cast<float*>(::operator new (
+            static_cast<std::size_t>(16 * lines + n + offset + 15) / 16 * 64,
+            std::align_val_t{64}))),
+        data_(mem_.get() + 16 * lines + offset) {
     for (long i = 0; i < n; ++i) {
       data_[i] = base + static_cast<float>(i % 977) * (1.0f / 1024.0f);
     }
@@ -183,8 +184,17 @@ Kernel designLoop(void (*design)(CBWState&, float, float),
 }  // namespace
 
 std::vector<Case> buildCases(const LibraryFunctions& older,
-                             const LibraryFunctions& newer, bool smoke) {
+                             const LibraryFunctions& newer, bool smoke,
+                             unsigned layout) {
   std::vector<Case> cases;
+  // Cache lines to move the next buffer by: 0 for layout 0, else drawn
+  // from the layout by a small linear congruential generator.
+  unsigned long state = layout;
+  const auto lines = [&]() -> long {
+    if (layout == 0) return 0;
+    state = state * 6364136223846793005ul + 1442695040888963407ul;
+    return static_cast<long>(state >> 58);
+  };
   for (bool stereo : {false, true}) {
     for (int mode : {3, 2}) {
       const std::string name =
@@ -201,9 +211,11 @@ std::vector<Case> buildCases(const LibraryFunctions& older,
     for (long n : sizes) {
       if (smoke && n != sizes[0]) continue;
       for (long offset : {0L, 1L}) {
-        const Buffers b{std::make_shared<Block>(f.dstPerUnit * n, offset, 0.5f),
-                        std::make_shared<Block>(std::max(1L, f.srcPerUnit) * n,
-                                                offset, 0.25f)};
+        const long dstLines = lines(), srcLines = lines();
+        const Buffers b{
+            std::make_shared<Block>(f.dstPerUnit * n, offset, 0.5f, dstLines),
+            std::make_shared<Block>(std::max(1L, f.srcPerUnit) * n, offset,
+                                    0.25f, srcLines)};
         const unsigned long count = static_cast<unsigned long>(n);
         cases.push_back({f.name, n, offset == 0 ? "aligned" : "+4 B",
                          f.make(older, b, count), f.make(newer, b, count)});

@@ -26,8 +26,13 @@ struct Case {
 // buffer and mixing function at 64, 256 and 2048 samples or frames, with
 // buffers on a 64-byte boundary and 4 bytes past one; the sample-rate
 // setting, the reset and the four designs. `smoke`: the smallest size only.
+// `layout` 0 puts each buffer at the start of its allocation; any other
+// value moves each one by a number of cache lines (0..63) drawn from it, so
+// that runs with different layouts time the same cases on buffers placed
+// differently against each other and against pages.
 std::vector<Case> buildCases(const LibraryFunctions& older,
-                             const LibraryFunctions& newer, bool smoke);
+                             const LibraryFunctions& newer, bool smoke,
+                             unsigned layout = 0);
 
 }  // namespace ab
 

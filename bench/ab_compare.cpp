@@ -12,6 +12,9 @@
 //   --round-us U   time each side of a round aims to take (default 50)
 //   --only TEXT    only the functions whose name contains TEXT
 //   --mark X       mark the ratios above X (default 1.02)
+//   --layout K     K > 0: each buffer moved by 0..63 cache lines drawn from
+//                  K (default 0: none), so that runs with different K time
+//                  the cases on buffers placed differently
 //   --smoke        one sweep of three short rounds at the smallest sizes:
 //                  a check that it builds and runs, not a measurement
 // Pin it to one CPU (taskset): bench/ab_compare.sh does.
@@ -37,6 +40,7 @@ struct Options {
   std::string only;
   double mark = 1.02;
   bool smoke = false;
+  unsigned layout = 0;
   const char* older = nullptr;
   const char* newer = nullptr;
 };
@@ -44,7 +48,7 @@ struct Options {
 int usage() {
   std::fprintf(stderr,
                "usage: blockdsp_ab_compare [--sweeps N] [--rounds N] "
-               "[--round-us U] [--only TEXT] [--mark X] [--smoke] "
+               "[--round-us U] [--only TEXT] [--mark X] [--layout K] [--smoke] "
                "OLD.so NEW.so\n");
   return 2;
 }
@@ -66,6 +70,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.only = argv[++i];
     } else if (a == "--mark" && hasValue) {
       o.mark = std::atof(argv[++i]);
+    } else if (a == "--layout" && hasValue) {
+      o.layout = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (a.size() > 1 && a[0] == '-') {
       return false;
     } else {
@@ -167,7 +173,7 @@ int main(int argc, char** argv) {
   if (olderHandle == nullptr || newerHandle == nullptr) return 2;
 
   std::vector<ab::Case> cases;
-  for (ab::Case& c : ab::buildCases(older, newer, o.smoke)) {
+  for (ab::Case& c : ab::buildCases(older, newer, o.smoke, o.layout)) {
     if (c.function.find(o.only) != std::string::npos) cases.push_back(c);
   }
   if (cases.empty()) {

@@ -10,10 +10,11 @@
 #   OLD_REV     any revision git knows: a commit, branch, tag, HEAD~3...
 #   --baseline  compare the portable copies; by default each build's copy
 #               that the loader picks on this CPU (glibc-hwcaps)
-#   --runs N    N runs, each a process of its own, and per case the median
-#               of their ratios with the lowest and highest: where a case's
-#               code and buffers land differs from process to process, and
-#               one run's ratio for a case can be a few per cent off
+#   --runs N    N runs, each a process of its own with its buffers placed
+#               differently (run k: --layout k), and per case the median of
+#               their ratios with the lowest and highest: where a case's
+#               buffers and code land moves one run's ratio for a case by a
+#               few per cent
 #   options     for blockdsp_ab_compare: --sweeps N (default 30),
 #               --rounds N (15), --round-us U (50), --only TEXT (functions
 #               whose name contains TEXT), --mark X (1.02), --smoke
@@ -108,7 +109,7 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 for k in $(seq "$runs"); do
   echo "run $k of $runs" >&2
-  "${run[@]}" >"$logs/$k"
+  "${run[@]}" --layout "$k" >"$logs/$k"
 done
 python3 - "$logs" "$runs" <<'PY'
 import os, re, statistics, sys
