@@ -31,10 +31,12 @@ function(blockdsp_add_library target)
   # property of their own code. GCC would also turn their few-sample
   # remainder loops into calls of memset or memcpy, which cost a call and a
   # stack frame in every call of the kernel.
+  # The sources' options are set, not appended to: every library target of
+  # a directory shares them, and this runs once for each.
   file(GLOB buffer_sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/src/buffers/*.cpp")
   set_property(SOURCE ${buffer_sources} TARGET_DIRECTORY ${target}
-    APPEND PROPERTY COMPILE_OPTIONS
+    PROPERTY COMPILE_OPTIONS
       $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-functions=64 -falign-loops=64>
       $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
   # Copy and Copy with gain are the exceptions: the padding before their
