@@ -11,7 +11,7 @@ void DSP_AddM2S(float* dst, const float* src, unsigned long frames,
   addIntoStereo(
       dst, src, frames,
       [=](const float* s, Vec& first, Vec& second) {
-        panned(load(s), left, right, first, second);
+        panned(s, left, right, first, second);
       },
       [=](const float* s, float& l, float& r) {
         l = *s * leftGain;

@@ -20,9 +20,10 @@
 //   doubled(s, first, second)   kLanes mono samples, each repeated for both
 //                               channels: first = s0 s0 s1 s1 .., second the
 //                               rest
-//   panned(s, l, r, first, second)
-//                               s * l and s * r lane by lane, interleaved
-//                               like doubled(): s0*l0 s0*r0 s1*l1 ..
+//   panned(src, l, r, first, second)
+//                               the kLanes samples s from src, s * l and
+//                               s * r lane by lane, interleaved like
+//                               doubled(): s0*l0 s0*r0 s1*l1 ..
 // Lane arithmetic must give the bits the scalar code gives (no reassociated
 // forms, and a fused form only where it provably rounds the same), so every
 // sample gets the same result on any path.

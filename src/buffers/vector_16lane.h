@@ -3,9 +3,11 @@
 //
 // The vector is a compiler vector of 16 floats, so the kernels and the
 // shuffles here are one source that the compiler lowers to 512-bit
-// instructions under AVX-512 and to pairs of 256-bit ones otherwise. Only
-// the multiply-add has no portable spelling; it is the one place that names
-// instructions, in both forms. The AVX2 form is a test build of the same
+// instructions under AVX-512 and to pairs of 256-bit ones otherwise. Two
+// operations name instructions, in both forms: the multiply-add, which has
+// no portable spelling, and the load of a half vector twice over, which
+// the compiler would otherwise build with a shuffle after the load. The
+// AVX2 form is a test build of the same
 // kernels (BLOCKDSP_WIDE_VECTORS_ON_AVX2), which runs where the 512-bit
 // copy cannot.
 #ifndef BLOCKDSP_BUFFERS_VECTOR_16LANE_H
@@ -42,6 +44,23 @@ inline Vec splat(float x) {
 }
 inline Vec zeros() { return Vec{}; }
 
+// p[0] .. p[7] twice over: one 32-byte broadcast load, which issues on the
+// load ports alone.
+inline Vec repeatedHalf(const float* p) {
+#if defined(__AVX512F__)
+  // The zero-masking form with every lane selected is the plain broadcast;
+  // GCC 12 warns that the unmasked intrinsic reads an uninitialised value.
+  return (Vec)_mm512_castpd_ps(_mm512_maskz_broadcast_f64x4(
+      0xFF, _mm256_loadu_pd(reinterpret_cast<const double*>(p))));
+#else
+  typedef float Half __attribute__((vector_size(32)));
+  Half h;
+  std::memcpy(&h, p, sizeof h);
+  return __builtin_shufflevector(h, h, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5,
+                                 6, 7);
+#endif
+}
+
 // d + x as fma(x, 1, d): x * 1 is exactly x for every float (signed zeros,
 // denormals, infinities and NaNs included), so the fused form rounds the
 // same exact sum d + x once, with the same flags, and gives the bits of
@@ -72,16 +91,25 @@ inline void doubled(Vec s, Vec& first, Vec& second) {
                                    13, 14, 14, 15, 15);
 }
 
-// s * left and s * right, interleaved: the samples are doubled first, then
-// multiplied by left, right, left, right, ... (the same two products per
-// frame: no more shuffles than doubled()).
-inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
-  const Vec gains = __builtin_shufflevector(left, right, 0, 16, 1, 17, 2, 18, 3,
-                                            19, 4, 20, 5, 21, 6, 22, 7, 23);
-  Vec s0, s1;
-  doubled(s, s0, s1);
-  first = mul(s0, gains);
-  second = mul(s1, gains);
+// p0 p8 p1 p9 .. p7 p15: one lane-crossing permute.
+inline Vec pairedUp(Vec p) {
+  return __builtin_shufflevector(p, p, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13,
+                                 6, 14, 7, 15);
+}
+
+// src[0..15] * left and * right, interleaved. Each half of the samples is
+// loaded twice over (s0 .. s7 s0 .. s7), one multiply by left x8, right x8
+// forms its 16 products, and one lane-crossing permute puts each frame's
+// two products side by side. Two multiplies and two permutes per 16
+// frames, as many as doubling the samples first, but each permute sits
+// between its multiply and its add instead of before both, which schedules
+// better where shuffles have a single port (tools/llvm-mca).
+inline void panned(const float* src, Vec left, Vec right, Vec& first,
+                   Vec& second) {
+  const Vec gains = __builtin_shufflevector(left, right, 0, 1, 2, 3, 4, 5, 6, 7,
+                                            16, 17, 18, 19, 20, 21, 22, 23);
+  first = pairedUp(mul(repeatedHalf(src), gains));
+  second = pairedUp(mul(repeatedHalf(src + kLanes / 2), gains));
 }
 
 }  // namespace blockdsp

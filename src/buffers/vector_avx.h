@@ -32,9 +32,11 @@ inline void doubled(Vec s, Vec& first, Vec& second) {
   second = _mm256_permute2f128_ps(lo, hi, 0x31);
 }
 
-// s * left and s * right, interleaved: s0*l s0*r .. s3*l s3*r, then
-// s4*l s4*r .. s7*l s7*r.
-inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
+// The samples s from src, s * left and s * right, interleaved: s0*l s0*r ..
+// s3*l s3*r, then s4*l s4*r .. s7*l s7*r.
+inline void panned(const float* src, Vec left, Vec right, Vec& first,
+                   Vec& second) {
+  const Vec s = load(src);
   const Vec l = mul(s, left);
   const Vec r = mul(s, right);
   const Vec lo = _mm256_unpacklo_ps(l, r);  // l0 r0 l1 r1 | l4 r4 l5 r5

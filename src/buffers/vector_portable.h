@@ -24,8 +24,10 @@ inline void doubled(Vec s, Vec& first, Vec& second) {
   second = s;
 }
 
-// One frame: s * left, then s * right.
-inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
+// One frame: the sample s at src, s * left, then s * right.
+inline void panned(const float* src, Vec left, Vec right, Vec& first,
+                   Vec& second) {
+  const Vec s = load(src);
   first = s * left;
   second = s * right;
 }

@@ -26,9 +26,11 @@ inline void doubled(Vec s, Vec& first, Vec& second) {
   second = _mm_unpackhi_ps(s, s);
 }
 
-// s * left and s * right, interleaved: s0*l s0*r s1*l s1*r, then
-// s2*l s2*r s3*l s3*r.
-inline void panned(Vec s, Vec left, Vec right, Vec& first, Vec& second) {
+// The samples s from src, s * left and s * right, interleaved: s0*l s0*r s1*l
+// s1*r, then s2*l s2*r s3*l s3*r.
+inline void panned(const float* src, Vec left, Vec right, Vec& first,
+                   Vec& second) {
+  const Vec s = load(src);
   const Vec l = mul(s, left);
   const Vec r = mul(s, right);
   first = _mm_unpacklo_ps(l, r);
