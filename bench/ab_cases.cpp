@@ -1,6 +1,7 @@
 #include "ab_cases.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -189,10 +190,10 @@ std::vector<Case> buildCases(const LibraryFunctions& older,
   std::vector<Case> cases;
   // Cache lines to move the next buffer by: 0 for layout 0, else drawn
   // from the layout by a small linear congruential generator.
-  unsigned long state = layout;
+  std::uint64_t state = layout;
   const auto lines = [&]() -> long {
     if (layout == 0) return 0;
-    state = state * 6364136223846793005ul + 1442695040888963407ul;
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<long>(state >> 58);
   };
   for (bool stereo : {false, true}) {
