@@ -10,24 +10,37 @@
 namespace blockdsp {
 
 // The loops of addIntoStereo from the first frame on: two vectors of frames
-// (four destination vectors) per pass, then one, then single frames.
+// (four destination vectors) per pass, then one, then single frames. The
+// first loop counts its passes down and steps its two pointers, which
+// leaves it one increment per pointer and a decrement that sets the flags
+// for the branch (beside the vector work, every other scalar instruction
+// takes an issue slot a shuffle or an add could have).
 template <class VectorsAt, class FrameAt>
 inline void stereoLoops(float* dst, const float* src, unsigned long frames,
                         VectorsAt vectorsAt, FrameAt frameAt) {
-  unsigned long i = 0;
-  const auto pass = [&](unsigned long k) {
+  // The kLanes frames of the mono samples from s, added into the two
+  // destination vectors from d.
+  const auto pass = [&](float* d, const float* s) {
     Vec first, second;
-    vectorsAt(src + k, first, second);
-    const Vec d0 = accumulate(load(dst + 2 * k), first);
-    const Vec d1 = accumulate(load(dst + 2 * k + kLanes), second);
-    store(dst + 2 * k, d0);
-    store(dst + 2 * k + kLanes, d1);
+    vectorsAt(s, first, second);
+    const Vec d0 = accumulate(load(d), first);
+    const Vec d1 = accumulate(load(d + kLanes), second);
+    store(d, d0);
+    store(d + kLanes, d1);
   };
-  for (; i + 2 * kLanes <= frames; i += 2 * kLanes) {
-    pass(i);
-    pass(i + kLanes);
+  const unsigned long pairs = frames / (2 * kLanes);
+  {
+    float* d = dst;
+    const float* s = src;
+    for (unsigned long n = pairs; n != 0; --n) {
+      pass(d, s);
+      pass(d + 2 * kLanes, s + kLanes);
+      d += 4 * kLanes;
+      s += 2 * kLanes;
+    }
   }
-  for (; i + kLanes <= frames; i += kLanes) pass(i);
+  unsigned long i = pairs * 2 * kLanes;
+  for (; i + kLanes <= frames; i += kLanes) pass(dst + 2 * i, src + i);
   for (; i < frames; ++i) {
     float left, right;
     frameAt(src + i, left, right);
