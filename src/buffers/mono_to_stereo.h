@@ -10,11 +10,17 @@
 namespace blockdsp {
 
 // The loops of addIntoStereo from the first frame on: two vectors of frames
-// (four destination vectors) per pass, then one, then single frames. The
-// first loop counts its passes down and steps its two pointers, which
+// (four destination vectors) per pass, then one, then single frames.
+//
+// The first loop counts its passes down and steps its two pointers, which
 // leaves it one increment per pointer and a decrement that sets the flags
 // for the branch (beside the vector work, every other scalar instruction
-// takes an issue slot a shuffle or an add could have).
+// takes an issue slot a shuffle or an add could have). It forms all four
+// vectors of a pass before it stores any: the compiler cannot move the
+// reads of the second vector of samples above the first stores itself
+// (the buffers might overlap as far as it knows), and reading both first
+// starts the second vector's multiply and shuffles before the first's
+// adds, which keeps the two ports of the arithmetic busier.
 template <class VectorsAt, class FrameAt>
 inline void stereoLoops(float* dst, const float* src, unsigned long frames,
                         VectorsAt vectorsAt, FrameAt frameAt) {
@@ -33,8 +39,13 @@ inline void stereoLoops(float* dst, const float* src, unsigned long frames,
     float* d = dst;
     const float* s = src;
     for (unsigned long n = pairs; n != 0; --n) {
-      pass(d, s);
-      pass(d + 2 * kLanes, s + kLanes);
+      Vec v0, v1, v2, v3;
+      vectorsAt(s, v0, v1);
+      vectorsAt(s + kLanes, v2, v3);
+      store(d, accumulate(load(d), v0));
+      store(d + kLanes, accumulate(load(d + kLanes), v1));
+      store(d + 2 * kLanes, accumulate(load(d + 2 * kLanes), v2));
+      store(d + 3 * kLanes, accumulate(load(d + 3 * kLanes), v3));
       d += 4 * kLanes;
       s += 2 * kLanes;
     }
