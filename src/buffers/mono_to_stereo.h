@@ -15,12 +15,14 @@ namespace blockdsp {
 // The first loop counts its passes down and steps its two pointers, which
 // leaves it one increment per pointer and a decrement that sets the flags
 // for the branch (beside the vector work, every other scalar instruction
-// takes an issue slot a shuffle or an add could have). It forms all four
-// vectors of a pass before it stores any: the compiler cannot move the
-// reads of the second vector of samples above the first stores itself
-// (the buffers might overlap as far as it knows), and reading both first
-// starts the second vector's multiply and shuffles before the first's
-// adds, which keeps the two ports of the arithmetic busier.
+// takes an issue slot a shuffle or an add could have). Where the backend
+// says so (kMixingFormsWholePass), it forms all four vectors of a pass
+// before it stores any: the compiler cannot move the reads of the second
+// vector of samples above the first stores itself (the buffers might
+// overlap as far as it knows), and reading both first starts the second
+// vector's multiply and shuffles before the first's adds, which keeps the
+// two ports of the arithmetic busier. Otherwise each half of the pass is
+// formed, added and stored in turn.
 template <class VectorsAt, class FrameAt>
 inline void stereoLoops(float* dst, const float* src, unsigned long frames,
                         VectorsAt vectorsAt, FrameAt frameAt) {
@@ -39,13 +41,18 @@ inline void stereoLoops(float* dst, const float* src, unsigned long frames,
     float* d = dst;
     const float* s = src;
     for (unsigned long n = pairs; n != 0; --n) {
-      Vec v0, v1, v2, v3;
-      vectorsAt(s, v0, v1);
-      vectorsAt(s + kLanes, v2, v3);
-      store(d, accumulate(load(d), v0));
-      store(d + kLanes, accumulate(load(d + kLanes), v1));
-      store(d + 2 * kLanes, accumulate(load(d + 2 * kLanes), v2));
-      store(d + 3 * kLanes, accumulate(load(d + 3 * kLanes), v3));
+      if constexpr (kMixingFormsWholePass) {
+        Vec v0, v1, v2, v3;
+        vectorsAt(s, v0, v1);
+        vectorsAt(s + kLanes, v2, v3);
+        store(d, accumulate(load(d), v0));
+        store(d + kLanes, accumulate(load(d + kLanes), v1));
+        store(d + 2 * kLanes, accumulate(load(d + 2 * kLanes), v2));
+        store(d + 3 * kLanes, accumulate(load(d + 3 * kLanes), v3));
+      } else {
+        pass(d, s);
+        pass(d + 2 * kLanes, s + kLanes);
+      }
       d += 4 * kLanes;
       s += 2 * kLanes;
     }

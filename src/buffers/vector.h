@@ -16,6 +16,9 @@
 //                               scalar operators
 //   accumulate(d, x)            d + x with the bits of add(d, x); a backend
 //                               may issue it on other execution units
+//   kMixingFormsWholePass       whether the mixing loop forms all four
+//                               destination vectors of a pass before it
+//                               stores any (see mono_to_stereo.h)
 //   splat(x), zeros()           every lane x, every lane +0.0f
 //   doubled(s, first, second)   kLanes mono samples, each repeated for both
 //                               channels: first = s0 s0 s1 s1 .., second the

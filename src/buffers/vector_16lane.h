@@ -27,6 +27,10 @@ constexpr unsigned long kLanes = 16;
 // Up to L2 size the vector loops beat the C library's fill and move, which
 // pay for choosing a strategy on every call; beyond it those stream better.
 constexpr unsigned long kInlineMoveLimit = 64 * 1024;
+// The mixing loop forms a whole pass before its stores: in the model of
+// the two 512-bit ports that overlaps one vector's multiply and permutes
+// with the other's adds.
+constexpr bool kMixingFormsWholePass = true;
 typedef float Vec __attribute__((vector_size(64)));
 
 // Copies of 64 bytes: the compiler emits one unaligned vector move (two

@@ -11,6 +11,10 @@ constexpr unsigned long kLanes = 8;
 // Up to L2 size the vector loops beat the C library's fill and move, which
 // pay for choosing a strategy on every call; beyond it those stream better.
 constexpr unsigned long kInlineMoveLimit = 64 * 1024;
+// The mixing loop stores each half of a pass before it forms the next: with
+// the destination 4 bytes off alignment, forming the whole pass first
+// measured 1.3x slower on AMD Zen 3, and aligned no faster.
+constexpr bool kMixingFormsWholePass = false;
 using Vec = __m256;
 
 inline Vec load(const float* p) { return _mm256_loadu_ps(p); }

@@ -18,6 +18,9 @@ constexpr unsigned long kLanes = 4;
 // (the fill of zeros clears whole cache lines at a time); 16-byte loops of
 // ours have nothing to add to them: always use those.
 constexpr unsigned long kInlineMoveLimit = 0;
+// The mixing loop stores each half of a pass before it forms the next, as
+// the AVX backend does.
+constexpr bool kMixingFormsWholePass = false;
 using Vec = float32x4_t;
 
 inline Vec load(const float* p) { return vld1q_f32(p); }

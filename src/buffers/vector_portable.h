@@ -8,6 +8,8 @@ namespace blockdsp {
 
 constexpr unsigned long kLanes = 1;
 constexpr unsigned long kInlineMoveLimit = 0;
+// The mixing loop stores each frame before it forms the next.
+constexpr bool kMixingFormsWholePass = false;
 using Vec = float;
 
 inline Vec load(const float* p) { return *p; }

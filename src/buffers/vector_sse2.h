@@ -10,6 +10,9 @@ namespace blockdsp {
 constexpr unsigned long kLanes = 4;
 // 16-byte loops do not beat the C library's fill and move: always use those.
 constexpr unsigned long kInlineMoveLimit = 0;
+// The mixing loop stores each half of a pass before it forms the next, as
+// the AVX backend does.
+constexpr bool kMixingFormsWholePass = false;
 using Vec = __m128;
 
 inline Vec load(const float* p) { return _mm_loadu_ps(p); }
