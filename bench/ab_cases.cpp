@@ -52,34 +52,46 @@ struct Buffers {
 };
 
 // A kernel per parameter list: the loop calls the resolved function itself.
+// The buffer addresses are taken once, before the loop, so that they stay
+// in registers: read from the buffers' records after every call, each read
+// could wait on the call's last stores where its address aliases theirs
+// (in the low 12 bits), which timed that aliasing instead of the function.
 Kernel loop(void (*f)(float*, unsigned long), const Buffers& b,
             unsigned long n) {
   return [f, b, n](long reps) {
-    for (long r = 0; r < reps; ++r) f(b.dst->data(), n);
+    float* const d = b.dst->data();
+    for (long r = 0; r < reps; ++r) f(d, n);
   };
 }
 Kernel loop(void (*f)(float*, unsigned long, float), const Buffers& b,
             unsigned long n, float g) {
   return [f, b, n, g](long reps) {
-    for (long r = 0; r < reps; ++r) f(b.dst->data(), n, g);
+    float* const d = b.dst->data();
+    for (long r = 0; r < reps; ++r) f(d, n, g);
   };
 }
 Kernel loop(void (*f)(float*, const float*, unsigned long), const Buffers& b,
             unsigned long n) {
   return [f, b, n](long reps) {
-    for (long r = 0; r < reps; ++r) f(b.dst->data(), b.src->data(), n);
+    float* const d = b.dst->data();
+    const float* const s = b.src->data();
+    for (long r = 0; r < reps; ++r) f(d, s, n);
   };
 }
 Kernel loop(void (*f)(float*, const float*, unsigned long, float),
             const Buffers& b, unsigned long n, float g) {
   return [f, b, n, g](long reps) {
-    for (long r = 0; r < reps; ++r) f(b.dst->data(), b.src->data(), n, g);
+    float* const d = b.dst->data();
+    const float* const s = b.src->data();
+    for (long r = 0; r < reps; ++r) f(d, s, n, g);
   };
 }
 Kernel loop(void (*f)(float*, const float*, unsigned long, float, float),
             const Buffers& b, unsigned long n, float g, float h) {
   return [f, b, n, g, h](long reps) {
-    for (long r = 0; r < reps; ++r) f(b.dst->data(), b.src->data(), n, g, h);
+    float* const d = b.dst->data();
+    const float* const s = b.src->data();
+    for (long r = 0; r < reps; ++r) f(d, s, n, g, h);
   };
 }
 
