@@ -30,7 +30,13 @@ function(blockdsp_add_library target)
   # function and each loop on a 64-byte boundary makes their speed a
   # property of their own code. GCC would also turn their few-sample
   # remainder loops into calls of memset or memcpy, which cost a call and a
-  # stack frame in every call of the kernel.
+  # stack frame in every call of the kernel. In the x86-64-v3 copy GCC's
+  # second scheduling pass goes too: it reordered the stores of an unrolled
+  # pass (the second vector before the first), and with the destination off
+  # alignment their split lines then cost up to 15% more on AMD Zen 3 than
+  # stores in ascending order, as written. (In the portable copy the same
+  # cost Add with gain and AddS2S 17% at 2048 samples; the x86-64-v4 copy's
+  # cannot be timed here.)
   # The sources' options are set, not appended to: every library target of
   # a directory shares them, and this runs once for each.
   file(GLOB buffer_sources CONFIGURE_DEPENDS
@@ -38,7 +44,8 @@ function(blockdsp_add_library target)
   set_property(SOURCE ${buffer_sources} TARGET_DIRECTORY ${target}
     PROPERTY COMPILE_OPTIONS
       $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-functions=64 -falign-loops=64>
-      $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+      $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
+      $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:BLOCKDSP_STORES_AS_WRITTEN>>>:-fno-schedule-insns2>)
   # Copy and Copy with gain are the exceptions: the padding before their
   # 64-byte aligned loops runs on every call and cost about a cycle on short
   # blocks (64 samples: 6-11% on AMD Zen 3), more than the alignment gave
@@ -53,6 +60,9 @@ function(blockdsp_add_library target)
            "$<INSTALL_INTERFACE:include>"
     PRIVATE "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${target} PRIVATE ${ARG_COMPILE_OPTIONS})
+  if("-march=x86-64-v3" IN_LIST ARG_COMPILE_OPTIONS)
+    set_target_properties(${target} PROPERTIES BLOCKDSP_STORES_AS_WRITTEN ON)
+  endif()
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME blockdsp
     VERSION ${PROJECT_VERSION}

@@ -81,9 +81,20 @@ def compile_command(march):
             "-I", os.path.join(kt.ROOT, "bench")]
 
 
+# The options the library's build adds for its buffer sources
+# (cmake/BlockdspLibrary.cmake), which change the code of their loops: the
+# second, and for the x86-64-v3 copy only.
+BUFFER_OPTIONS = ["-fno-tree-loop-distribute-patterns"]
+BUFFER_OPTIONS_V3 = ["-fno-schedule-insns2"]
+
+
 def assemble(march, source=None, program=None):
     cmd = compile_command(march)
     if program is None:
+        if source.startswith("src/buffers/"):
+            cmd += BUFFER_OPTIONS
+            if march == "x86-64-v3":
+                cmd += BUFFER_OPTIONS_V3
         return kt.run(cmd + [os.path.join(kt.ROOT, source)])
     with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
         f.write(program)
