@@ -121,13 +121,19 @@ const BufferFunction kFunctions[] = {
      nullptr, false},
 };
 
+// The loops take the buffer addresses once, before they start, so that
+// they stay in registers: read from the buffers' records after every call,
+// each read could wait on the call's last stores where its address aliases
+// theirs (in the low 12 bits), which would time that instead of the call.
 Kernel opKernel(Op op, long units, int dstPerUnit, int srcPerUnit) {
   auto dst = std::make_shared<Floats>(dstPerUnit * units, 0.5f);
   auto src = std::make_shared<Floats>(std::max(1, srcPerUnit) * units, 0.25f);
   return [op, units, dst, src](long reps) {
+    float* const d = dst->data();
+    const float* const s = src->data();
     for (long r = 0; r < reps; ++r) {
-      op(dst->data(), src->data(), static_cast<unsigned long>(units));
-      bench::touch(dst->data());
+      op(d, s, static_cast<unsigned long>(units));
+      bench::touch(d);
     }
   };
 }
@@ -142,19 +148,21 @@ Peer bandwidthPeer(const BufferFunction& f, long units) {
   if (f.fill) {
     return Peer{"memset",
                 [dst, samples](long reps) {
+                  float* const d = dst->data();
                   for (long r = 0; r < reps; ++r) {
-                    std::memset(dst->data(), 0, samples * sizeof(float));
-                    bench::touch(dst->data());
+                    std::memset(d, 0, samples * sizeof(float));
+                    bench::touch(d);
                   }
                 },
                 ourBytes / (4.0 * samples)};
   }
   return Peer{"memcpy",
               [dst, src, samples](long reps) {
+                float* const d = dst->data();
+                const float* const s = src->data();
                 for (long r = 0; r < reps; ++r) {
-                  std::memcpy(dst->data(), src->data(),
-                              samples * sizeof(float));
-                  bench::touch(dst->data());
+                  std::memcpy(d, s, samples * sizeof(float));
+                  bench::touch(d);
                 }
               },
               ourBytes / (8.0 * samples)};
