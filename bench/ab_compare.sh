@@ -62,21 +62,8 @@ rev=$(git rev-parse --verify --quiet "$1^{commit}") || {
 }
 shift
 
-configure_and_build() {  # SOURCE BUILD [cmake args...]
-  local src=$1 dir=$2
-  shift 2
-  cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBLOCKDSP_TESTS=OFF -DBLOCKDSP_EXAMPLES=OFF "$@" >/dev/null
-  cmake --build "$dir" -j "${BLOCKDSP_JOBS:-4}" >/dev/null
-}
-
 old=build/ab/$rev
-if [ ! -f "$old/src/CMakeLists.txt" ]; then
-  rm -rf "$old/src" "$old/src.part"
-  mkdir -p "$old/src.part"
-  git archive "$rev" | tar -x -C "$old/src.part"
-  mv "$old/src.part" "$old/src"
-fi
+export_revision "$rev" "$old"
 echo "building $(git log -1 --format='%h %s' "$rev" | cut -c1-72)" >&2
 configure_and_build "$old/src" "$old/build" -DBLOCKDSP_BENCH=OFF
 current=${BLOCKDSP_AB_CURRENT:-build/ab/current}

@@ -60,3 +60,26 @@ loader_pick() {
   fi
   echo "$dir/libblockdsp.so.1"
 }
+
+# configure_and_build SOURCE BUILD [cmake args...]: a Release build of the
+# tree in SOURCE in BUILD, without tests or examples, quietly.
+configure_and_build() {
+  local src=$1 dir=$2
+  shift 2
+  cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DBLOCKDSP_TESTS=OFF -DBLOCKDSP_EXAMPLES=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "${BLOCKDSP_JOBS:-4}" >/dev/null
+}
+
+# export_revision COMMIT DIR [PREPARE]: the tree of COMMIT in DIR/src, once:
+# exported into DIR/src.part, handed to the function PREPARE (if given) to
+# change there, then renamed, so that an interrupted export is redone.
+export_revision() {
+  local commit=$1 dir=$2 prepare=${3:-}
+  [ -f "$dir/src/CMakeLists.txt" ] && return
+  rm -rf "$dir/src" "$dir/src.part"
+  mkdir -p "$dir/src.part"
+  git archive "$commit" | tar -x -C "$dir/src.part"
+  [ -n "$prepare" ] && "$prepare" "$dir/src.part"
+  mv "$dir/src.part" "$dir/src"
+}

@@ -45,30 +45,16 @@ commit=$(git rev-parse --verify --quiet "$rev^{commit}") || {
   exit 2
 }
 
-# build_copy NAME PAD: the revision exported into build/placement/NAME and
-# built there once, with PAD bytes of padding before the buffer functions.
-build_copy() {
-  local dir=build/placement/$1 pad=$2
-  if [ ! -f "$dir/src/CMakeLists.txt" ]; then
-    rm -rf "$dir/src" "$dir/src.part"
-    mkdir -p "$dir/src.part"
-    git archive "$commit" | tar -x -C "$dir/src.part"
-    if [ "$pad" != 0 ]; then
-      # First among the buffer sources by name, so linked before them all.
-      cat >"$dir/src.part/src/buffers/000_placement_pad.cpp" <<EOF
-// $pad bytes of padding, never called: it only moves what follows.
+# add_padding TREE: a padding function of $shift_bytes bytes, never
+# called, first among the buffer sources by name, so linked before them.
+add_padding() {
+  cat >"$1/src/buffers/000_placement_pad.cpp" <<EOF
+// $shift_bytes bytes of padding, never called: it only moves what follows.
 extern "C" __attribute__((used, visibility("hidden"), aligned(64))) void
 blockdsp_placement_pad() {
-  asm volatile(".skip $((pad - 1)), 0x90");
+  asm volatile(".skip $((shift_bytes - 1)), 0x90");
 }
 EOF
-    fi
-    mv "$dir/src.part" "$dir/src"
-  fi
-  cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBLOCKDSP_TESTS=OFF -DBLOCKDSP_EXAMPLES=OFF -DBLOCKDSP_BENCH=OFF \
-    >/dev/null
-  cmake --build "$dir/build" -j "${BLOCKDSP_JOBS:-4}" >/dev/null
 }
 
 pick() {  # BUILD: the library file to load
@@ -81,14 +67,14 @@ pick() {  # BUILD: the library file to load
 
 short=$(git rev-parse --short "$commit")
 echo "building $short as it is and moved by $shift_bytes bytes" >&2
-build_copy "$commit-0" 0
-build_copy "$commit-$shift_bytes" "$shift_bytes"
+for moved_by in 0 "$shift_bytes"; do
+  dir=build/placement/$commit-$moved_by
+  export_revision "$commit" "$dir" "$([ "$moved_by" = 0 ] || echo add_padding)"
+  configure_and_build "$dir/src" "$dir/build" -DBLOCKDSP_BENCH=OFF
+done
 tool=build/ab/current
 echo "building the A/B tool" >&2
-cmake -S . -B "$tool" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBLOCKDSP_TESTS=OFF -DBLOCKDSP_EXAMPLES=OFF -DBLOCKDSP_BENCH=ON >/dev/null
-cmake --build "$tool" -j "${BLOCKDSP_JOBS:-4}" --target blockdsp_ab_compare \
-  >/dev/null
+configure_and_build . "$tool" -DBLOCKDSP_BENCH=ON
 
 as_is=$(pick "build/placement/$commit-0/build")
 moved=$(pick "build/placement/$commit-$shift_bytes/build")
