@@ -33,10 +33,9 @@ function(blockdsp_add_library target)
   # stack frame in every call of the kernel. In the x86-64-v3 copy GCC's
   # second scheduling pass goes too: it reordered the stores of an unrolled
   # pass (the second vector before the first), and with the destination off
-  # alignment their split lines then cost up to 15% more on AMD Zen 3 than
-  # stores in ascending order, as written. (In the portable copy the same
-  # cost Add with gain and AddS2S 17% at 2048 samples; the x86-64-v4 copy's
-  # cannot be timed here.)
+  # alignment their split lines then cost more than stores in ascending
+  # order, as written. The portable copy keeps the pass, which gains there.
+  # (docs/performance.md has the figures.)
   # The sources' options are set, not appended to: every library target of
   # a directory shares them, and this runs once for each.
   file(GLOB buffer_sources CONFIGURE_DEPENDS
@@ -47,9 +46,8 @@ function(blockdsp_add_library target)
       $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
       $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:BLOCKDSP_STORES_AS_WRITTEN>>>:-fno-schedule-insns2>)
   # Copy and Copy with gain are the exceptions: the padding before their
-  # 64-byte aligned loops runs on every call and cost about a cycle on short
-  # blocks (64 samples: 6-11% on AMD Zen 3), more than the alignment gave
-  # back.
+  # 64-byte aligned loops runs on every call and costs short blocks more
+  # than the alignment gives back.
   set_property(SOURCE "${PROJECT_SOURCE_DIR}/src/buffers/copy.cpp"
                       "${PROJECT_SOURCE_DIR}/src/buffers/copy_gain.cpp"
     TARGET_DIRECTORY ${target}

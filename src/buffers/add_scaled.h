@@ -11,7 +11,7 @@ namespace blockdsp {
 // dst[i] = dst[i] + (src[i] * gain) for i < n: the product is rounded to
 // float, then added in float (never fused: that would skip the product's
 // rounding). dst may be src. The destination is aligned from twice the
-// usual count on, where that starts to win (measured on AMD Zen 3).
+// usual count on, where that starts to win (docs/performance.md).
 inline void addScaled(float* dst, const float* src, unsigned long n,
                       float gain) {
   const Vec g = splat(gain);

@@ -4,7 +4,7 @@
 // dst[i] = src[i] * gain in float. Each element is read before its own
 // index is written, so dst may be src. With one load per store, this kernel
 // gains from an aligned destination only from twice the usual count on
-// (measured on AMD Zen 3).
+// (docs/performance.md).
 void DSP_Copy(float* dst, const float* src, unsigned long n, float gain) {
   using namespace blockdsp;
   const Vec g = splat(gain);

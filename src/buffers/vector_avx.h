@@ -12,8 +12,8 @@ constexpr unsigned long kLanes = 8;
 // pay for choosing a strategy on every call; beyond it those stream better.
 constexpr unsigned long kInlineMoveLimit = 64 * 1024;
 // The mixing loop stores each half of a pass before it forms the next: with
-// the destination 4 bytes off alignment, forming the whole pass first
-// measured 1.3x slower on AMD Zen 3, and aligned no faster.
+// the destination off alignment, forming the whole pass first is slower,
+// and aligned no faster (docs/performance.md).
 constexpr bool kMixingFormsWholePass = false;
 using Vec = __m256;
 
@@ -28,7 +28,7 @@ inline Vec accumulate(Vec d, Vec x) { return _mm256_add_ps(d, x); }
 
 // s0 s0 .. s3 s3 and s4 s4 .. s7 s7. (A lane-crossing permute, or a
 // broadcast of each half and an in-lane permute, take fewer shuffles, but
-// measured slower on AMD Zen 3, where these four issue on two ports.)
+// are slower on cores where these four issue on two ports.)
 inline void doubled(Vec s, Vec& first, Vec& second) {
   const Vec lo = _mm256_unpacklo_ps(s, s);  // s0 s0 s1 s1 | s4 s4 s5 s5
   const Vec hi = _mm256_unpackhi_ps(s, s);  // s2 s2 s3 s3 | s6 s6 s7 s7

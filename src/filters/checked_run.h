@@ -22,10 +22,10 @@
 namespace blockdsp {
 
 // Where the fast loop is used. With FMA (the x86-64-v3 copy and later
-// ones) it measured faster than the exact path in every mode; in the
-// baseline copy, whose chain is a multiply and a subtraction, it gained
-// too little to pay for the chunks that fail, so that copy keeps the
-// exact path alone.
+// ones) it is faster than the exact path in every mode; in the baseline
+// copy, whose chain is a multiply and a subtraction, it gains too little
+// to pay for the chunks that fail, so that copy keeps the exact path
+// alone (docs/performance.md has the figures).
 #if defined(__FMA__)
 constexpr bool kFastLoop = true;
 #else
