@@ -197,8 +197,9 @@ Kernel designLoop(void (*design)(CBWState&, float, float),
 }  // namespace
 
 std::vector<Case> buildCases(const LibraryFunctions& older,
-                             const LibraryFunctions& newer, bool smoke,
-                             unsigned layout) {
+                             const LibraryFunctions& newer,
+                             const CaseOptions& options) {
+  const unsigned layout = options.layout;
   std::vector<Case> cases;
   // Cache lines to move the next buffer by: 0 for layout 0, else drawn
   // from the layout by a small linear congruential generator.
@@ -219,12 +220,16 @@ std::vector<Case> buildCases(const LibraryFunctions& older,
                        filterLoop(newer, stereo, mode, kFrames)});
     }
   }
-  const long sizes[] = {64, 256, 2048};
+  std::vector<long> sizes = options.sizes;
+  if (sizes.empty()) sizes = {64, 256, 2048};
+  if (options.smoke) sizes.resize(1);
   for (const BufferFunction& f : kBufferFunctions) {
     for (long n : sizes) {
-      if (smoke && n != sizes[0]) continue;
       for (long offset : {0L, 1L}) {
+        // Drawn before the skip, so that an aligned case gets the same
+        // layout with or without the others.
         const long dstLines = lines(), srcLines = lines();
+        if (offset != 0 && options.alignedOnly) continue;
         const Buffers b{
             std::make_shared<Block>(f.dstPerUnit * n, offset, 0.5f, dstLines),
             std::make_shared<Block>(std::max(1L, f.srcPerUnit) * n, offset,

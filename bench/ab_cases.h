@@ -22,17 +22,28 @@ struct Case {
   Kernel older, newer;   // the same calls through each copy
 };
 
+// What to build beside the defaults.
+struct CaseOptions {
+  bool smoke = false;  // the first block size only
+  // Cache lines to move each buffer by: 0 puts each buffer at the start of
+  // its allocation; any other value moves each one by a number of cache
+  // lines (0..63) drawn from it, so that runs with different layouts time
+  // the same cases on buffers placed differently against each other and
+  // against pages.
+  unsigned layout = 0;
+  // The block sizes of the buffer and mixing functions; empty: 64, 256
+  // and 2048.
+  std::vector<long> sizes;
+  bool alignedOnly = false;  // no "+4 B" cases
+};
+
 // The filters in modes 3 and 2, mono and stereo, at 256 frames; every
-// buffer and mixing function at 64, 256 and 2048 samples or frames, with
+// buffer and mixing function at each block size (samples or frames), with
 // buffers on a 64-byte boundary and 4 bytes past one; the sample-rate
-// setting, the reset and the four designs. `smoke`: the smallest size only.
-// `layout` 0 puts each buffer at the start of its allocation; any other
-// value moves each one by a number of cache lines (0..63) drawn from it, so
-// that runs with different layouts time the same cases on buffers placed
-// differently against each other and against pages.
+// setting, the reset and the four designs.
 std::vector<Case> buildCases(const LibraryFunctions& older,
-                             const LibraryFunctions& newer, bool smoke,
-                             unsigned layout = 0);
+                             const LibraryFunctions& newer,
+                             const CaseOptions& options);
 
 }  // namespace ab
 

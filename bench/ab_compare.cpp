@@ -15,7 +15,10 @@
 //   --layout K     K > 0: each buffer moved by 0..63 cache lines drawn from
 //                  K (default 0: none), so that runs with different K time
 //                  the cases on buffers placed differently
-//   --smoke        one sweep of three short rounds at the smallest sizes:
+//   --sizes LIST   the block sizes of the buffer and mixing functions,
+//                  comma-separated (default 64,256,2048)
+//   --aligned      only the cases with 64-byte aligned buffers
+//   --smoke        one sweep of three short rounds at the first size:
 //                  a check that it builds and runs, not a measurement
 // Pin it to one CPU (taskset): bench/ab_compare.sh does.
 #include <algorithm>
@@ -39,8 +42,7 @@ struct Options {
   double roundNs = 50e3;
   std::string only;
   double mark = 1.02;
-  bool smoke = false;
-  unsigned layout = 0;
+  ab::CaseOptions cases;
   const char* older = nullptr;
   const char* newer = nullptr;
 };
@@ -48,9 +50,24 @@ struct Options {
 int usage() {
   std::fprintf(stderr,
                "usage: blockdsp_ab_compare [--sweeps N] [--rounds N] "
-               "[--round-us U] [--only TEXT] [--mark X] [--layout K] [--smoke] "
-               "OLD.so NEW.so\n");
+               "[--round-us U] [--only TEXT] [--mark X] [--layout K] "
+               "[--sizes LIST] [--aligned] [--smoke] OLD.so NEW.so\n");
   return 2;
+}
+
+// "16,64,2048": positive counts, at least one.
+bool parseSizes(const char* text, std::vector<long>& sizes) {
+  sizes.clear();
+  const char* p = text;
+  for (;;) {
+    char* end = nullptr;
+    const long n = std::strtol(p, &end, 10);
+    if (end == p || n <= 0) return false;
+    sizes.push_back(n);
+    if (*end == '\0') return true;
+    if (*end != ',') return false;
+    p = end + 1;
+  }
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -59,7 +76,11 @@ bool parse(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
     if (a == "--smoke") {
-      o.smoke = true;
+      o.cases.smoke = true;
+    } else if (a == "--aligned") {
+      o.cases.alignedOnly = true;
+    } else if (a == "--sizes" && hasValue) {
+      if (!parseSizes(argv[++i], o.cases.sizes)) return false;
     } else if (a == "--sweeps" && hasValue) {
       o.sweeps = std::atoi(argv[++i]);
     } else if (a == "--rounds" && hasValue) {
@@ -71,14 +92,15 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (a == "--mark" && hasValue) {
       o.mark = std::atof(argv[++i]);
     } else if (a == "--layout" && hasValue) {
-      o.layout = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+      o.cases.layout =
+          static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (a.size() > 1 && a[0] == '-') {
       return false;
     } else {
       files.push_back(argv[i]);
     }
   }
-  if (o.smoke) {
+  if (o.cases.smoke) {
     o.sweeps = 1;
     o.rounds = 3;
     o.roundNs = 2e3;
@@ -173,7 +195,7 @@ int main(int argc, char** argv) {
   if (olderHandle == nullptr || newerHandle == nullptr) return 2;
 
   std::vector<ab::Case> cases;
-  for (ab::Case& c : ab::buildCases(older, newer, o.smoke, o.layout)) {
+  for (ab::Case& c : ab::buildCases(older, newer, o.cases)) {
     if (c.function.find(o.only) != std::string::npos) cases.push_back(c);
   }
   if (cases.empty()) {
@@ -220,7 +242,7 @@ int main(int argc, char** argv) {
       "%d sweeps x %d paired rounds per case, each side about %.0f us "
       "a round%s\n",
       o.sweeps, o.rounds, o.roundNs / 1e3,
-      o.smoke ? " (smoke run: not a measurement)" : "");
+      o.cases.smoke ? " (smoke run: not a measurement)" : "");
   std::printf("%-19s %5s %-8s %12s %12s %8s  %s\n", "function", "size",
               "buffers", "old ns/call", "new ns/call", "new/old", "(q1 - q3)");
   int marked = 0;

@@ -5,11 +5,19 @@
 # pinned to one CPU, and prints per case the median of the per-round ratios
 # new/old (below 1: the current tree is faster) with their interquartile
 # range, marking ratios above 1.02. Takes about 4 s once both are built.
+# With --copies it compares two copies of one build instead.
 #
 # usage: bench/ab_compare.sh [--baseline] [--runs N] OLD_REV [options...]
+#        bench/ab_compare.sh [--runs N] --copies OLD NEW [REV] [options...]
 #   OLD_REV     any revision git knows: a commit, branch, tag, HEAD~3...
 #   --baseline  compare the portable copies; by default each build's copy
 #               that the loader picks on this CPU (glibc-hwcaps)
+#   --copies OLD NEW
+#               two copies of one build, loaded side by side: baseline (the
+#               portable copy), v3 (x86-64-v3), v4 (x86-64-v4) or v4-on-v3
+#               (the 16-lane kernels built for x86-64-v3, a test build);
+#               "new/old" is then NEW's time over OLD's. The build is the
+#               current tree's, or REV's when one is given
 #   --runs N    N runs, each a process of its own with its buffers placed
 #               differently (run k: --layout k), and per case the median of
 #               their ratios with the lowest and highest: where a case's
@@ -17,26 +25,31 @@
 #               few per cent
 #   options     for blockdsp_ab_compare: --sweeps N (default 30),
 #               --rounds N (15), --round-us U (50), --only TEXT (functions
-#               whose name contains TEXT), --mark X (1.02), --smoke
+#               whose name contains TEXT), --sizes LIST (block sizes,
+#               default 64,256,2048), --aligned (aligned buffers only),
+#               --mark X (1.02), --smoke
 # OLD_REV is exported (git archive) into build/ab/<commit>/ and built there
 # once; later runs reuse it. The current tree builds in build/ab/current/, or
 # in $BLOCKDSP_AB_CURRENT (a Release build directory of this tree).
 # BLOCKDSP_BENCH_CPU pins the run to that CPU (default: the idlest one).
 #
 # Cases: BW_Work and BW_WorkStereo in modes 3 and 2 at 256 frames; every
-# buffer and mixing function at 64, 256 and 2048 samples or frames, with
-# both buffers 64-byte aligned and 4 bytes past that ("+4 B"); DSP_Init,
-# DSP_BW_Reset and the four designs, one call each.
+# buffer and mixing function at 64, 256 and 2048 samples or frames (or
+# --sizes), with both buffers 64-byte aligned and 4 bytes past that
+# ("+4 B"); DSP_Init, DSP_BW_Reset and the four designs, one call each.
 #
 # Examples:
 #   bash bench/ab_compare.sh main                  # this tree against main
 #   bash bench/ab_compare.sh HEAD --only AddM2S    # uncommitted changes only
+#   bash bench/ab_compare.sh --copies v3 v4 --sizes 16,64,128,256,2048 \
+#     --aligned --sweeps 41 --rounds 1             # the v4 copy against v3
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
 
 baseline=0
 runs=1
+copies=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --baseline) baseline=1 ;;
@@ -48,37 +61,84 @@ while [ $# -gt 0 ]; do
       runs=$2
       shift
       ;;
+    --copies)
+      names='^(baseline|v3|v4|v4-on-v3)$'
+      [ $# -ge 3 ] && [[ $2 =~ $names ]] && [[ $3 =~ $names ]] || {
+        echo "ab_compare.sh: --copies needs two of baseline, v3, v4," \
+          "v4-on-v3" >&2
+        exit 2
+      }
+      copies=("$2" "$3")
+      shift 2
+      ;;
     *) break ;;
   esac
   shift
 done
-if [ $# -lt 1 ]; then
-  sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
-  exit 2
-fi
-rev=$(git rev-parse --verify --quiet "$1^{commit}") || {
-  echo "ab_compare.sh: not a revision: $1" >&2
-  exit 2
-}
-shift
-
-old=build/ab/$rev
-export_revision "$rev" "$old"
-echo "building $(git log -1 --format='%h %s' "$rev" | cut -c1-72)" >&2
-configure_and_build "$old/src" "$old/build" -DBLOCKDSP_BENCH=OFF
-current=${BLOCKDSP_AB_CURRENT:-build/ab/current}
-echo "building the current tree" >&2
-configure_and_build . "$current" -DBLOCKDSP_BENCH=ON
-
-if [ "$baseline" = 1 ]; then
-  older=$old/build/libblockdsp.so.1
-  newer=$current/libblockdsp.so.1
+if [ ${#copies[@]} -gt 0 ]; then
+  [ "$baseline" = 0 ] || {
+    echo "ab_compare.sh: --baseline and --copies exclude each other" >&2
+    exit 2
+  }
+  current=${BLOCKDSP_AB_CURRENT:-build/ab/current}
+  if [ $# -gt 0 ] && [[ $1 != -* ]]; then
+    rev=$(git rev-parse --verify --quiet "$1^{commit}") || {
+      echo "ab_compare.sh: not a revision: $1" >&2
+      exit 2
+    }
+    shift
+    build=build/ab/$rev
+    export_revision "$rev" "$build"
+    echo "building $(git log -1 --format='%h %s' "$rev" | cut -c1-72)" >&2
+    configure_and_build "$build/src" "$build/build" -DBLOCKDSP_BENCH=OFF
+    build=$build/build
+    # The current tree's tool times them, with its options.
+    echo "building the current tree's A/B tool" >&2
+    configure_and_build . "$current" -DBLOCKDSP_BENCH=ON \
+      --target blockdsp_ab_compare
+  else
+    echo "building the current tree" >&2
+    configure_and_build . "$current" -DBLOCKDSP_BENCH=ON
+    build=$current
+  fi
+  older=$(copy_file "$build" "${copies[0]}") || exit 2
+  newer=$(copy_file "$build" "${copies[1]}") || exit 2
+  for f in "$older" "$newer"; do
+    [ -f "$f" ] || {
+      echo "ab_compare.sh: this build has no $f" >&2
+      exit 2
+    }
+  done
+  echo "copies: old ${copies[0]}, new ${copies[1]}"
 else
-  older=$(loader_pick "$old/build")
-  newer=$(loader_pick "$current")
+  if [ $# -lt 1 ]; then
+    sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+    exit 2
+  fi
+  rev=$(git rev-parse --verify --quiet "$1^{commit}") || {
+    echo "ab_compare.sh: not a revision: $1" >&2
+    exit 2
+  }
+  shift
+
+  old=build/ab/$rev
+  export_revision "$rev" "$old"
+  echo "building $(git log -1 --format='%h %s' "$rev" | cut -c1-72)" >&2
+  configure_and_build "$old/src" "$old/build" -DBLOCKDSP_BENCH=OFF
+  current=${BLOCKDSP_AB_CURRENT:-build/ab/current}
+  echo "building the current tree" >&2
+  configure_and_build . "$current" -DBLOCKDSP_BENCH=ON
+
+  if [ "$baseline" = 1 ]; then
+    older=$old/build/libblockdsp.so.1
+    newer=$current/libblockdsp.so.1
+  else
+    older=$(loader_pick "$old/build")
+    newer=$(loader_pick "$current")
+  fi
 fi
 copy_of() { [[ $1 == */glibc-hwcaps/* ]] && basename "$(dirname "$1")" || echo portable; }
-if [ "$(copy_of "$older")" != "$(copy_of "$newer")" ]; then
+if [ ${#copies[@]} = 0 ] && [ "$(copy_of "$older")" != "$(copy_of "$newer")" ]; then
   echo "note: the two builds have different copies for this CPU:" \
     "old $(copy_of "$older"), new $(copy_of "$newer")"
 fi

@@ -47,28 +47,59 @@ cpu_model() {
 # hwcaps/ for x86-64-v3; cmake/features/21-hwcaps.cmake).
 loader_pick() {
   local dir=$1 level root
-  if command -v ld.so >/dev/null; then
-    while read -r level; do
-      for root in hwcaps-v4 hwcaps; do
-        if [ -f "$dir/$root/glibc-hwcaps/$level/libblockdsp.so.1" ]; then
-          echo "$dir/$root/glibc-hwcaps/$level/libblockdsp.so.1"
-          return
-        fi
-      done
-    done < <(ld.so --help 2>/dev/null |
-               sed -n 's/^  *\([^ ]*\) (supported, searched)$/\1/p')
-  fi
+  while read -r level; do
+    for root in hwcaps-v4 hwcaps; do
+      if [ -f "$dir/$root/glibc-hwcaps/$level/libblockdsp.so.1" ]; then
+        echo "$dir/$root/glibc-hwcaps/$level/libblockdsp.so.1"
+        return
+      fi
+    done
+  done < <(supported_levels)
   echo "$dir/libblockdsp.so.1"
 }
 
-# configure_and_build SOURCE BUILD [cmake args...]: a Release build of the
-# tree in SOURCE in BUILD, without tests or examples, quietly.
+# supported_levels: the glibc-hwcaps subdirectories the loader lists as
+# supported on this CPU, in its order of priority (none without ld.so).
+supported_levels() {
+  command -v ld.so >/dev/null || return 0
+  ld.so --help 2>/dev/null |
+    sed -n 's/^  *\([^ ]*\) (supported, searched)$/\1/p'
+}
+
+# copy_file DIR COPY: the library file of one copy of the build in DIR:
+# baseline (the portable copy), v3 (x86-64-v3), v4 (x86-64-v4) or v4-on-v3
+# (the 16-lane kernels built for x86-64-v3, a test build). Empty for an
+# unknown name; fails with a note when this CPU cannot run the copy.
+copy_file() {
+  local dir=$1 level file
+  case "$2" in
+    baseline) echo "$dir/libblockdsp.so.1"; return ;;
+    v3) level=x86-64-v3 file=$dir/hwcaps/glibc-hwcaps/x86-64-v3 ;;
+    v4) level=x86-64-v4 file=$dir/hwcaps-v4/glibc-hwcaps/x86-64-v4 ;;
+    v4-on-v3) level=x86-64-v3 file=$dir/hwcaps-v4-on-v3/glibc-hwcaps/x86-64-v3 ;;
+    *) return 0 ;;
+  esac
+  if ! supported_levels | grep -qx "$level"; then
+    echo "the $2 copy needs $level, which this CPU (or loader) lacks" >&2
+    return 1
+  fi
+  echo "$file/libblockdsp.so.1"
+}
+
+# configure_and_build SOURCE BUILD [cmake args...] [--target T...]: a
+# Release build of the tree in SOURCE in BUILD, without tests or examples,
+# quietly; of the targets after --target only, if given.
 configure_and_build() {
-  local src=$1 dir=$2
+  local src=$1 dir=$2 args=() targets=()
   shift 2
+  while [ $# -gt 0 ] && [ "$1" != --target ]; do
+    args+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && targets=("$@")
   cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBLOCKDSP_TESTS=OFF -DBLOCKDSP_EXAMPLES=OFF "$@" >/dev/null
-  cmake --build "$dir" -j "${BLOCKDSP_JOBS:-4}" >/dev/null
+    -DBLOCKDSP_TESTS=OFF -DBLOCKDSP_EXAMPLES=OFF "${args[@]}" >/dev/null
+  cmake --build "$dir" -j "${BLOCKDSP_JOBS:-4}" "${targets[@]}" >/dev/null
 }
 
 # export_revision COMMIT DIR [PREPARE]: the tree of COMMIT in DIR/src, once:

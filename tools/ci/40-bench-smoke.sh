@@ -36,6 +36,17 @@ if git rev-parse --verify --quiet HEAD >/dev/null; then
     echo "ab_compare.sh --runs: no cases summarised: $summary" >&2
     exit 1
   }
+  # Two copies of this build side by side, where the CPU runs the v3 copy.
+  if supported_levels | grep -qx x86-64-v3; then
+    sizes=$(BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
+      bash bench/ab_compare.sh --copies baseline v3 --sizes 16 --aligned \
+      --smoke | grep -c '^Zero  *16 aligned' || true)
+    [ "$sizes" = 1 ] || {
+      echo "ab_compare.sh --copies --sizes 16 --aligned: no single case" \
+        "of Zero at 16 samples" >&2
+      exit 1
+    }
+  fi
   # The placement floor: this commit built as it is and moved, once each.
   floor=$(BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
     bash bench/placement_floor.sh --shift 64 HEAD --smoke | tail -1)
