@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,7 +37,8 @@ std::string errPath(const std::string& directory) {
                            const RunOptions& options, int inputPipe,
                            int outputPipe) {
   std::vector<std::string> line(options.prefix);
-  line.push_back(BLOCKDSP_FILTER_PATH);
+  line.push_back(options.program.empty() ? std::string(BLOCKDSP_FILTER_PATH)
+                                         : options.program);
   line.insert(line.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : line) argv.push_back(arg.data());
@@ -44,6 +49,9 @@ std::string errPath(const std::string& directory) {
   const int err =
       open(errPath(directory).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+  if (!options.libraryPath.empty()) {
+    setenv("LD_LIBRARY_PATH", options.libraryPath.c_str(), 1);
+  }
   if (inputPipe >= 0) dup2(inputPipe, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -64,11 +72,58 @@ ToolResult collect(pid_t child, const std::string& directory) {
   return result;
 }
 
+// The tool, and the shared library when it links one, copied into a fresh
+// folder of the temporary directory that every user may enter and read;
+// removed when the test program ends.
+class SharedCopy {
+ public:
+  SharedCopy() {
+    namespace fs = std::filesystem;
+    const std::string pattern =
+        (fs::temp_directory_path() / "blockdsp-filter-tool-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+      throw std::runtime_error("cannot create a folder for the tool's copy");
+    }
+    folder_ = name.data();
+    const fs::perms everyone = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+    fs::permissions(folder_, everyone);
+    program_ = folder_ + "/blockdsp-filter";
+    fs::copy_file(BLOCKDSP_FILTER_PATH, program_);
+    fs::permissions(program_, everyone);
+#ifdef BLOCKDSP_FILTER_LIBRARY
+    // Under the name the tool asks the loader for (its SONAME).
+    const std::string library = folder_ + "/" + BLOCKDSP_FILTER_LIBRARY_SONAME;
+    fs::copy_file(BLOCKDSP_FILTER_LIBRARY, library);
+    fs::permissions(library, everyone);
+#endif
+  }
+  ~SharedCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  SharedCopy(const SharedCopy&) = delete;
+  SharedCopy& operator=(const SharedCopy&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  const std::string& program() const { return program_; }
+
+ private:
+  std::string folder_;
+  std::string program_;
+};
+
 }  // namespace
 
 bool runAsNobody(RunOptions& options) {
   const char setpriv[] = "/usr/bin/setpriv";
   if (geteuid() != 0 || access(setpriv, X_OK) != 0) return false;
+  static const SharedCopy copy;
+  options.program = copy.program();
+  options.libraryPath = copy.folder();
   options.prefix = {setpriv, "--reuid=" + std::to_string(kNobody),
                     "--regid=" + std::to_string(kNogroup), "--clear-groups"};
   return true;

@@ -16,6 +16,10 @@ struct ToolResult {
 struct RunOptions {
   // A command line the tool runs under (such as a change of user).
   std::vector<std::string> prefix;
+  // The program run instead of the built tool, and the folder it loads the
+  // library from (LD_LIBRARY_PATH); both empty for the built tool.
+  std::string program;
+  std::string libraryPath;
   // Fed to standard input through a pipe when `feedInput` is set.
   bool feedInput = false;
   std::string input;
@@ -29,7 +33,10 @@ constexpr gid_t kNogroup = 65534;
 
 // Makes `options` run the tool as nobody, for checks that root's permission
 // to do anything would defeat. Returns false where that is impossible (not
-// root, or no setpriv).
+// root, or no setpriv). Nobody runs a copy of the tool and of the library
+// in a folder of the temporary directory that every user may enter, since
+// the build tree may lie where nobody cannot reach (in a 0700 folder such
+// as root's home or one made by mktemp -d).
 bool runAsNobody(RunOptions& options);
 
 // Runs the tool with `args` (argv[1] on) in `directory`.
