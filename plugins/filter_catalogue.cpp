@@ -1,7 +1,5 @@
 #include "filter_catalogue.h"
 
-#include <cmath>
-
 namespace plugins {
 
 namespace {
@@ -10,19 +8,14 @@ namespace {
 // rule of the usable range fails (6.4e-5 of the rate for a cutoff; for a
 // band it depends on both controls, the narrow bands failing first).
 constexpr double kTop = 0.45;
-constexpr Control kCutoff[] = {{"frequency", "Cutoff frequency",
-                                "Cutoff frequency (Hz)", 1e-4, kTop, 440.0f}};
+constexpr Control kCutoff[] = {
+    {"frequency", "Cutoff frequency", 1e-4, kTop, 440.0f}};
 constexpr Control kBandpass[] = {
-    {"frequency", "Centre frequency", "Centre frequency (Hz)", 3e-4, kTop,
-     440.0f},
-    {"bandwidth", "Bandwidth", "Bandwidth (Hz)", 1e-4, kTop, 100.0f}};
+    {"frequency", "Centre frequency", 3e-4, kTop, 440.0f},
+    {"bandwidth", "Bandwidth", 1e-4, kTop, 100.0f}};
 constexpr Control kBandreject[] = {
-    {"frequency", "Centre frequency", "Centre frequency (Hz)", 5e-4, kTop,
-     440.0f},
-    {"bandwidth", "Bandwidth", "Bandwidth (Hz)", 2e-4, kTop, 100.0f}};
-
-constexpr double kLowerCommonRate = 44100.0;
-constexpr double kUpperCommonRate = 48000.0;
+    {"frequency", "Centre frequency", 5e-4, kTop, 440.0f},
+    {"bandwidth", "Bandwidth", 2e-4, kTop, 100.0f}};
 
 }  // namespace
 
@@ -54,20 +47,18 @@ const FilterKind kFilters[kFilterCount] = {
 
 #undef BLOCKDSP_FILTER
 
-float lv2MinimumHz(const Control& control) {
-  return static_cast<float>(
-      std::ceil(control.minimumFraction * kUpperCommonRate));
-}
-
-float lv2MaximumHz(const Control& control) {
-  return static_cast<float>(
-      std::floor(control.maximumFraction * kLowerCommonRate));
-}
-
 HzRange rangeAtRate(const Control& control, int sampleRate) {
   const double rate = static_cast<double>(sampleRate);
   return {static_cast<float>(control.minimumFraction * rate),
           static_cast<float>(control.maximumFraction * rate)};
+}
+
+float declaredMinimumHz(const Control& control) {
+  return rangeAtRate(control, kLowestDeclaredRate).minimum;
+}
+
+float declaredMaximumHz(const Control& control) {
+  return rangeAtRate(control, kHighestDeclaredRate).maximum;
 }
 
 float clampToRange(float value, HzRange range) {

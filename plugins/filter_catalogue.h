@@ -23,10 +23,13 @@ enum class Response { Lowpass, Highpass, Bandpass, Bandreject };
 // rounding of the coefficients to float moves the poles far enough to
 // change the response; the upper bound keeps the band clear of half the
 // rate, where the bilinear transform's tan() grows without bound.
+//
+// The port name is the same in both formats and carries no unit (every
+// control is in hertz), so that a host that sets controls by name, such as
+// a filter-chain configuration, reads "Cutoff frequency" = 1000.
 struct Control {
-  const char* symbol;      // LV2 symbol
-  const char* name;        // LV2 port name (the unit is a property there)
-  const char* ladspaName;  // LADSPA port name, with the unit
+  const char* symbol;  // LV2 symbol
+  const char* name;    // LADSPA and LV2 port name
   double minimumFraction;
   double maximumFraction;
   float defaultHz;  // 440 or 100: LADSPA has a default hint for each
@@ -63,11 +66,20 @@ inline int ladspaPortCount(const FilterKind& kind) {
   return 2 * kind.channels + kind.controlCount;
 }
 
-// An LV2 port's range is in hertz, with no reference to the rate: it is
-// the range usable at both 44.1 kHz and 48 kHz, rounded inwards to whole
-// hertz. At other rates the instance clamps the values (below).
-float lv2MinimumHz(const Control& control);
-float lv2MaximumHz(const Control& control);
+// The rates the declared ranges cover.
+constexpr int kLowestDeclaredRate = 8000;
+constexpr int kHighestDeclaredRate = 192000;
+
+// The range a port declares to hosts, in both formats: fixed bounds in
+// hertz with no reference to the rate, from the lower bound at
+// kLowestDeclaredRate to the upper bound at kHighestDeclaredRate, so that
+// whatever is usable at some rate of that span can be set. Hosts check
+// values against these bounds as they are (some cannot scale bounds by
+// the rate, others scale them by a rate of their own choosing). Each
+// instance clamps into the range usable at its own rate (below), which at
+// every rate lies inside the declared one.
+float declaredMinimumHz(const Control& control);
+float declaredMaximumHz(const Control& control);
 
 // The range of a control at one sample rate: what an instance clamps the
 // host's value into before designing. A NaN becomes the lower bound.

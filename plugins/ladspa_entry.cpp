@@ -1,8 +1,11 @@
 // The LADSPA entry point: one descriptor per filter of the catalogue.
 //
-// Frequency controls are in hertz. Their bounds are fractions of the rate
-// (LADSPA_HINT_SAMPLE_RATE), the range usable at any rate; the instance
-// clamps the host's values into it as well.
+// Frequency controls are in hertz, with fixed bounds in hertz (no
+// LADSPA_HINT_SAMPLE_RATE): hosts differ in what they do with bounds given
+// as fractions of the rate, some checking them unscaled, others scaling
+// them by a rate other than the instance's. The bounds span what is usable
+// from the lowest to the highest declared rate, and the instance clamps
+// the host's values into the range usable at its own rate.
 #include <ladspa.h>
 
 #include <climits>
@@ -62,11 +65,11 @@ void cleanup(LADSPA_Handle handle) {
 LADSPA_PortRangeHint controlHint(const plugins::Control& control) {
   LADSPA_PortRangeHint hint{};
   hint.HintDescriptor = LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE |
-                        LADSPA_HINT_SAMPLE_RATE | LADSPA_HINT_LOGARITHMIC |
+                        LADSPA_HINT_LOGARITHMIC |
                         (control.defaultHz == 100.0f ? LADSPA_HINT_DEFAULT_100
                                                      : LADSPA_HINT_DEFAULT_440);
-  hint.LowerBound = static_cast<LADSPA_Data>(control.minimumFraction);
-  hint.UpperBound = static_cast<LADSPA_Data>(control.maximumFraction);
+  hint.LowerBound = plugins::declaredMinimumHz(control);
+  hint.UpperBound = plugins::declaredMaximumHz(control);
   return hint;
 }
 
@@ -86,7 +89,7 @@ void describe(const FilterKind& kind, LadspaPlugin& plugin) {
   for (int c = 0; c < kind.controlCount; ++c) {
     const int port = plugins::controlPort(kind, c);
     plugin.portDescriptors[port] = LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL;
-    plugin.portNames[port] = kind.controls[c].ladspaName;
+    plugin.portNames[port] = kind.controls[c].name;
     plugin.portHints[port] = controlHint(kind.controls[c]);
   }
 
