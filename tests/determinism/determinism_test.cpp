@@ -3,6 +3,7 @@
 // library may change a single output bit.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +104,31 @@ TEST_F(DeterminismTest, DesignCoefficients) {
   EXPECT_EQ(hex(got), hex(kExpectedDesign));
 }
 
+// Whether float arithmetic follows the rounding direction `mode` once it
+// is set: WebAssembly has no rounding modes (its arithmetic always rounds
+// to nearest, whatever fesetround answers). 1 + 2^-30 and 1 - 2^-30 both
+// round to 1 only to nearest. The sums are formed in a call of their own,
+// from volatile operands, so that the compiler neither folds them nor moves
+// them past the calls that set the mode.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool roundsBothToOne() {
+  static volatile float one = 1.0f;
+  static volatile float tiny = 0x1p-30f;
+  const float above = one + tiny;
+  const float below = one - tiny;
+  return above == 1.0f && below == 1.0f;
+}
+
+bool roundingTakesEffect(int mode) {
+  if (mode == FE_TONEAREST) return true;
+  if (std::fesetround(mode) != 0) return false;
+  const bool nearest = roundsBothToOne();
+  std::fesetround(FE_TONEAREST);
+  return !nearest;
+}
+
 class ProcessingDigest
     : public DeterminismTest,
       public ::testing::WithParamInterface<std::tuple<int, int>> {};
@@ -110,6 +136,11 @@ class ProcessingDigest
 TEST_P(ProcessingDigest, MatchesCommitted) {
   const int f = std::get<0>(GetParam());
   const int r = std::get<1>(GetParam());
+  if (!roundingTakesEffect(roundingMode(r))) {
+    GTEST_SKIP() << "this platform's arithmetic rounds to nearest whatever "
+                    "the rounding mode: "
+                 << roundingName(r) << " cannot be run here";
+  }
   const std::uint64_t got = processingDigest(static_cast<Function>(f), r);
   EXPECT_EQ(hex(got), hex(kExpected[f][r]));
 }

@@ -22,6 +22,10 @@ using guarded::GuardedBuffer;
 float readAt(const float* p) { return *static_cast<const volatile float*>(p); }
 void writeAt(float* p) { *static_cast<volatile float*>(p) = 1.0f; }
 
+// Where the framework has no death tests (WebAssembly, which has neither
+// processes nor page protection: there only the canaries watch the
+// buffers), the faults go untested.
+#if GTEST_HAS_DEATH_TEST
 // A faulting process on Windows is handed to the system's debugger (under
 // Wine, winedbg with a register dump); the dying child ends at once with
 // the fault's code instead.
@@ -77,6 +81,7 @@ TEST(GuardedBufferDeathTest, ForbiddenAccessFaults) {
     }
   }
 }
+#endif  // GTEST_HAS_DEATH_TEST
 
 // The same accesses inside the buffer are fine, so the faults above come
 // from the guard and the protection, not from the buffer.
