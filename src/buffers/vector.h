@@ -40,6 +40,8 @@
 
 #if defined(__AVX512F__) || defined(BLOCKDSP_WIDE_VECTORS_ON_AVX2)
 #include "buffers/vector_16lane.h"
+#elif defined(__wasm_simd128__)
+#include "buffers/vector_wasm_simd128.h"
 #elif defined(__AVX__)
 #include "buffers/vector_avx.h"
 #elif defined(__SSE2__)
