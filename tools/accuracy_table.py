@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Prints the README's table of how low each filter type can go.
+"""Prints the table of docs/accuracy.md: how low each filter type can go.
 
-    accuracy_table.py [--check README]
+    accuracy_table.py [--check FILE]
 
 For each sample rate and filter type: the lowest frequency from which the
 design the library stores (float coefficients) stays within 0.1 dB, 0.5 dB
@@ -13,8 +13,8 @@ frequency counts as the lowest when every grid point from it up to a
 quarter of the rate passes. The band filters are scanned at a fixed Q
 (bandwidth = centre / Q).
 
-With --check, compares the table with the one between the markers in the
-README instead, and exits 1 if it is out of date.
+With --check, compares the table with the one between the markers in FILE
+(docs/accuracy.md) instead, and exits 1 if it is out of date.
 """
 
 import argparse
@@ -90,7 +90,7 @@ def table():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--check", type=Path, metavar="README",
+    parser.add_argument("--check", type=Path, metavar="FILE",
                         help="compare with the table in this file")
     args = parser.parse_args()
     made = table()
