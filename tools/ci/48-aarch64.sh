@@ -16,6 +16,6 @@ build_and_test "$dir" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
 # What ran was the AArch64 build.
 readelf -h "$dir/libblockdsp.so.1" | grep -q 'Machine:.*AArch64'
-# The llvm-mca estimates of the README still come out: every kernel's loop
+# The llvm-mca estimates of docs/performance.md still come out: every kernel's loop
 # is found and modelled. The figures are printed, never judged.
 python3 tools/llvm-mca/kernel_throughput.py --check

@@ -9,7 +9,7 @@
 # compilers' debug information; any change it still reports fails the
 # stage, because hosts allocate CBWState themselves and even a change it
 # rates compatible (a record that grows) breaks them. A deliberate change:
-# bash tools/abi/update-baseline.sh (see README.md, Hardening).
+# bash tools/abi/update-baseline.sh (see docs/testing.md).
 set -euo pipefail
 status=0
 builds=(g++:blockdsp clang++:blockdsp)
