@@ -33,10 +33,9 @@ option(BLOCKDSP_WASM_SIMD "Build WebAssembly SIMD128 code" ON)
 if(BLOCKDSP_WASM_SIMD)
   set(CMAKE_CXX_FLAGS_INIT "-msimd128")
 endif()
-# Programs for Node, with memory that grows (the tests' buffers) and the
-# exit code handed back to the shell.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 \
--sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1")
+# Programs for Node, with memory that grows (the tests' buffers).
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1")
 
 if(NOT DEFINED ENV{NODE_PATH})
   set(BLOCKDSP_NODE_PATH "/usr/share/nodejs" CACHE PATH

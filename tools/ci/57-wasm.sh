@@ -37,3 +37,25 @@ if [ "$(simd_ops "$portable" add)" -ne 0 ]; then
   echo "the portable build has SIMD128 code"
   exit 1
 fi
+
+# The npm package: packed, installed from its tarball into an empty folder
+# with no network (it has no dependencies), and its tests run on the
+# installed copy with Node's test runner. The module has no imports.
+if wasm-dis "$dir/npm/blockdsp/blockdsp.wasm" 2>/dev/null | grep -q '(import'; then
+  echo "blockdsp.wasm imports something"
+  exit 1
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+(cd "$dir/npm/blockdsp" && npm pack --silent --pack-destination "$scratch" >/dev/null)
+mkdir "$scratch/app"
+(cd "$scratch/app" && npm install --offline --no-audit --no-fund --silent \
+   "$scratch/blockdsp-1.0.0.tgz")
+installed="$scratch/app/node_modules/blockdsp"
+test -f "$installed/blockdsp.wasm"
+(cd "$scratch/app" && node --input-type=module -e '
+  import { load } from "blockdsp";
+  const dsp = await load();
+  const y = new dsp.Filter("lowpass", 1000).process(new Float32Array(300).fill(0.5));
+  if (!(Math.abs(y[299] - 0.5) < 0.01)) throw new Error("not settling: " + y[299]);')
+BLOCKDSP_PACKAGE="$installed" node --test js/test/*.test.mjs
