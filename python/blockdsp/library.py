@@ -5,6 +5,8 @@ by its mangled name, built here from the signature (Itanium C++ ABI).
 """
 
 import ctypes
+import ctypes.util
+import importlib.machinery
 import os
 from pathlib import Path
 
@@ -21,25 +23,48 @@ _INT = (ctypes.c_int, "i")
 _STATE = (ctypes.POINTER(CBWState), "R8CBWState")  # CBWState&
 
 
+def _source_tree_build():
+    """build/libblockdsp.so.1 of the source tree this module sits in, when it
+    is run from one (python/blockdsp/ beside include/blockdsp.h), or None."""
+    tree = Path(__file__).resolve().parent.parent.parent
+    built = tree / "build" / _SONAME
+    if (tree / "include" / "blockdsp.h").is_file() and built.exists():
+        return str(built)
+    return None
+
+
 def _candidates():
+    """(where, name to load) in the order tried: $BLOCKDSP_LIBRARY alone
+    when it is set; otherwise a source tree's build, then the installed
+    library as the system's loader finds it (its soname, then what
+    ctypes.util.find_library reports)."""
     configured = os.environ.get("BLOCKDSP_LIBRARY")
     if configured:
-        return [configured]
-    source_tree = Path(__file__).resolve().parent.parent.parent
-    built = source_tree / "build" / _SONAME
-    return ([str(built)] if built.exists() else []) + [_SONAME]
+        return [("BLOCKDSP_LIBRARY", configured)]
+    found = []
+    built = _source_tree_build()
+    if built:
+        found.append(("the source tree's build", built))
+    found.append(("the installed library", _SONAME))
+    located = ctypes.util.find_library("blockdsp")
+    if located and located != _SONAME and located.startswith(_SONAME):
+        found.append(("the installed library", located))
+    return found
 
 
 def _load():
     errors = []
-    for candidate in _candidates():
+    for where, candidate in _candidates():
         try:
             return candidate, ctypes.CDLL(candidate)
         except OSError as error:
-            errors.append(str(error))
+            errors.append("%s: %s" % (where, error))
     raise ImportError(
-        "blockdsp: cannot load the library (set BLOCKDSP_LIBRARY to the "
-        "path of libblockdsp.so.1): " + "; ".join(errors))
+        "blockdsp: cannot load libblockdsp. Install the library (for "
+        "example the libblockdsp1 package, or `cmake --install` of a build; "
+        "the system's loader then finds %s), or set BLOCKDSP_LIBRARY to the "
+        "path of libblockdsp.so.1. Tried %s"
+        % (_SONAME, "; ".join(errors)))
 
 
 library_path, _library = _load()
@@ -87,3 +112,51 @@ DSP_AddM2S_pan = function(
     "DSP_AddM2S", [_FLOAT_PTR, _CONST_FLOAT_PTR, _COUNT, _FLOAT, _FLOAT])
 DSP_AddS2S = function("DSP_AddS2S",
                       [_FLOAT_PTR, _CONST_FLOAT_PTR, _COUNT, _FLOAT])
+
+
+# ---- The compiled loop ------------------------------------------------------
+#
+# blockdsp/_loop.cpp, built with the package where a C++ compiler is found,
+# runs Filter's 256-frame library calls in one ctypes call per signal. It is
+# found beside this file under any name Python gives an extension module
+# (setuptools builds it as one), or where $BLOCKDSP_LOOP names it; an empty
+# BLOCKDSP_LOOP turns it off. Without it, Filter makes the same library
+# calls from Python, with the same output bits, only slower.
+
+def _loop_candidates():
+    configured = os.environ.get("BLOCKDSP_LOOP")
+    if configured is not None:
+        return [configured] if configured else [], bool(configured)
+    here = Path(__file__).resolve().parent
+    found = [here / ("_loop" + suffix)
+             for suffix in importlib.machinery.EXTENSION_SUFFIXES]
+    return [str(path) for path in found if path.is_file()], False
+
+
+def _load_loop():
+    candidates, required = _loop_candidates()
+    for candidate in candidates:
+        try:
+            loop = ctypes.CDLL(candidate)
+            run, zeros = loop.blockdsp_loop_run, loop.blockdsp_loop_zero_frames
+        except (OSError, AttributeError) as error:
+            if required:
+                raise ImportError("blockdsp: BLOCKDSP_LOOP names %s, which "
+                                  "is not a usable loop: %s"
+                                  % (candidate, error)) from None
+            continue
+        run.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p,
+                        ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int]
+        run.restype = ctypes.c_ulong
+        zeros.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+        zeros.restype = ctypes.c_ulong
+        return candidate, run, zeros
+    return None, None, None
+
+
+def address(entry):
+    """The address of one of the library's functions, for the loop."""
+    return ctypes.cast(entry, ctypes.c_void_p).value
+
+
+loop_path, loop_run, loop_zero_frames = _load_loop()
