@@ -23,8 +23,9 @@ The library's functions, each wrapped over float32 arrays in place:
     block = np.zeros(256, dtype=np.float32)
     blockdsp.bw_work(state, block)  # mode INPUT | OUTPUT
 
-The shared library is loaded from $BLOCKDSP_LIBRARY if set, else from the
-source tree's build/ directory, else from the system's library path.
+The shared library is loaded from $BLOCKDSP_LIBRARY if set; else, run from
+a source tree, from its build/ directory; else the installed libblockdsp.so.1
+as the system's loader finds it. blockdsp.library_path says which.
 """
 
 from .functions import (
@@ -45,12 +46,13 @@ from .functions import (
     init,
     zero,
 )
+from .design import ShallowNotchWarning
 from .filtering import Filter, filter
 from .library import library_path
 from .state import CBWState, Channel
 
 __all__ = [
-    "Filter", "filter",
+    "Filter", "filter", "ShallowNotchWarning",
     "INPUT", "OUTPUT", "CBWState", "Channel", "library_path",
     "init", "bw_reset", "bw_init_lowpass", "bw_init_highpass",
     "bw_init_bandpass", "bw_init_bandreject", "bw_work", "bw_work_stereo",

@@ -18,6 +18,13 @@ design is usable when
     even in frequency, so an edge beyond 0 Hz or half the rate is judged
     at its mirror image).
 
+A band-reject filter's float coefficients also set how deep its notch is:
+its depth, the loss at the centre frequency computed in double from the
+stored floats, is refused below NOTCH_FLOOR_DB (20 dB: the notch then
+removes less than 90% of a tone at its centre), and reported with a
+ShallowNotchWarning below NOTCH_WARN_DB (60 dB) by blockdsp.Filter and
+blockdsp.filter.
+
 A refused design is reported with the lowest frequency that works at that
 rate: on a grid of 1/96-octave steps from 0.001 Hz, the smallest grid point
 from which every grid point up to a quarter of the rate is usable (with
@@ -40,6 +47,8 @@ from .state import CBWState
 KINDS = ("lowpass", "highpass", "bandpass", "bandreject")
 BAND_KINDS = ("bandpass", "bandreject")
 TOLERANCE_DB = 0.5
+NOTCH_FLOOR_DB = 20.0  # a shallower notch is refused
+NOTCH_WARN_DB = 60.0  # a shallower one is reported with a warning
 
 # What judge() finds.
 USABLE = "usable"
@@ -276,6 +285,36 @@ def hertz(value):
     return "%.6g Hz" % value
 
 
+class ShallowNotchWarning(UserWarning):
+    """A band-reject design whose notch, with the library's float
+    coefficients, is shallower than NOTCH_WARN_DB at its centre."""
+
+
+def notch_depth_db(kind, frequency, bandwidth, rate):
+    """A band-reject filter's loss at its centre frequency in dB (positive:
+    the depth of the notch; inf where the stored zeros fall on it),
+    computed in double from the float coefficients the library stores;
+    None for the other kinds."""
+    if kind != "bandreject":
+        return None
+    stored = stored_coefficients(kind, as_float32(frequency),
+                                 as_float32(bandwidth), rate)
+    return -gain_db(stored, frequency, rate)
+
+
+def notch_warning(kind, frequency, bandwidth, rate):
+    """The warning text for a usable band-reject design whose notch is
+    shallower than NOTCH_WARN_DB, else None."""
+    depth = notch_depth_db(kind, frequency, bandwidth, rate)
+    if depth is None or not depth < NOTCH_WARN_DB:
+        return None
+    return ("bandreject at %s with a bandwidth of %s: with the library's "
+            "float coefficients the notch is only %.1f dB deep at its centre "
+            "(%s at %d Hz); a wider bandwidth or a lower rate makes it "
+            "deeper" % (hertz(frequency), hertz(bandwidth), depth,
+                        hertz(frequency), rate))
+
+
 def check_design(kind, frequency, bandwidth, rate):
     """Raises ValueError unless the design is usable; the message names the
     valid range, or the lowest frequency that works at this rate."""
@@ -293,6 +332,15 @@ def check_design(kind, frequency, bandwidth, rate):
                          "not %r" % (kind, nyquist, rate, bandwidth))
     fault = judge(kind, frequency, bandwidth, rate)
     if fault == USABLE:
+        depth = notch_depth_db(kind, frequency, bandwidth, rate)
+        if depth is not None and not depth >= NOTCH_FLOOR_DB:
+            raise ValueError(
+                "bandreject at %s with a bandwidth of %s is unusable at %d "
+                "Hz: with the library's float coefficients its notch is only "
+                "%.1f dB deep at the centre, less than %g dB; a wider "
+                "bandwidth or a lower rate makes it deeper"
+                % (hertz(frequency), hertz(bandwidth), rate, depth,
+                   NOTCH_FLOOR_DB))
         return
     design = "%s at %s%s" % (kind, hertz(frequency),
                              " with a bandwidth of %s" % hertz(bandwidth)
