@@ -16,9 +16,6 @@ set_target_properties(blockdsp_wasm_module PROPERTIES
   OUTPUT_NAME blockdsp
   SUFFIX ".wasm"
   RUNTIME_OUTPUT_DIRECTORY "${blockdsp_npm_dir}")
-# Bulk memory gives the C library's memcpy and memset single instructions
-# instead of a call out to JavaScript for large blocks.
-target_compile_options(blockdsp_wasm_module PRIVATE -mbulk-memory)
 target_link_options(blockdsp_wasm_module PRIVATE
   -mbulk-memory --no-entry -sSTANDALONE_WASM -sINITIAL_MEMORY=1048576
   -sTOTAL_STACK=65536 -sALLOW_MEMORY_GROWTH=0 -sEXPORTED_FUNCTIONS=_malloc,_free)

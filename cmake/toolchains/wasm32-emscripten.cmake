@@ -9,7 +9,8 @@
 #    the kind the other builds make);
 #  - SIMD128 code unless BLOCKDSP_WASM_SIMD is OFF (the buffer kernels' 4-lane
 #    backend; the portable one without), with the compiler's own
-#    __wasm_simd128__ choosing it;
+#    __wasm_simd128__ choosing it, and bulk memory operations (both are in
+#    every current browser and in Node 16 and later);
 #  - programs built for Node, run under node by ctest; their runtime
 #    compiles its .wasm at start-up, read from the file system (the
 #    asynchronous way would go through fetch, which Node 18 and later have
@@ -30,8 +31,13 @@ include("${EMSCRIPTEN_ROOT_PATH}/cmake/Modules/Platform/Emscripten.cmake")
 
 set(BUILD_SHARED_LIBS OFF CACHE BOOL "WebAssembly: static library only")
 option(BLOCKDSP_WASM_SIMD "Build WebAssembly SIMD128 code" ON)
+# Bulk memory makes memset and memcpy single instructions (memory.fill,
+# memory.copy) that the engine runs natively; without it Emscripten's
+# memset is a loop of word stores and its memcpy calls out to JavaScript
+# for large blocks, both slower (docs/browser.md has the figures).
+set(CMAKE_CXX_FLAGS_INIT "-mbulk-memory")
 if(BLOCKDSP_WASM_SIMD)
-  set(CMAKE_CXX_FLAGS_INIT "-msimd128")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -msimd128")
 endif()
 # Programs for Node, with memory that grows (the tests' buffers).
 set(CMAKE_EXE_LINKER_FLAGS_INIT

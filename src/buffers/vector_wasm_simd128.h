@@ -14,10 +14,10 @@
 namespace blockdsp {
 
 constexpr unsigned long kLanes = 4;
-// Emscripten's memset is a byte and word loop without vectors, and its
-// memcpy hands blocks above 512 bytes to JavaScript: the kernels' own
-// 16-byte loops fill and move every length.
-constexpr unsigned long kInlineMoveLimit = ~0ul;
+// Built with bulk memory (the toolchain file's default), memset and memcpy
+// are memory.fill and memory.copy, which the engine runs natively and
+// faster than 16-byte loops: always use those.
+constexpr unsigned long kInlineMoveLimit = 0;
 // The mixing loop stores each half of a pass before it forms the next, as
 // the other 4-lane backends do.
 constexpr bool kMixingFormsWholePass = false;
