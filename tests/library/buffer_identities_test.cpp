@@ -4,6 +4,7 @@
 // contract spells out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "bit_compare.h"
 #include "blockdsp.h"
+#include "guarded_buffer.h"
 #include "sample_values.h"
 
 namespace {
@@ -33,6 +35,23 @@ TEST(BufferIdentities, PlainCopyKeepsEveryBit) {
     std::vector<float> dst(n, 1.0f);
     DSP_Copy(dst.data(), src.data(), n);
     EXPECT_TRUE(sameBits(src.data(), dst.data(), n)) << "n=" << n;
+  }
+}
+
+// Copying a buffer onto itself writes nothing at all, not even the words it
+// holds: a buffer the host has made read-only may be passed as both, and
+// the call returns without a fault. The counts cover every path of the
+// copy, the vector loop and the library's move of long blocks included.
+TEST(BufferIdentities, CopyOntoItselfWritesNothing) {
+  std::mt19937 rng(2);
+  for (unsigned long n : {1ul, 3ul, 100ul, 257ul, 4096ul, 70000ul, 300000ul}) {
+    SCOPED_TRACE("n=" + std::to_string(n));
+    guarded::GuardedBuffer buffer(n);
+    const std::vector<float> before = randomBuffer(n, rng, 1);
+    std::copy(before.begin(), before.end(), buffer.begin());
+    buffer.setAccess(guarded::Access::ReadOnly);
+    DSP_Copy(buffer.data(), buffer.data(), n);
+    EXPECT_TRUE(sameBits(before.data(), buffer.data(), n));
   }
 }
 
