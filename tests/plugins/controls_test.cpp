@@ -163,6 +163,40 @@ TEST(PluginControls, InstancesAtDifferentRatesKeepTheirOwnRate) {
   }
 }
 
+// An LV2 host's rate with a fraction: the filter is designed for the
+// nearest whole rate, as a host's 44100 Hz passed as 44099.6 or 44100.4
+// means, and a half rounds away from zero.
+TEST(PluginControls, Lv2FractionalRateDesignsForTheNearestWholeRate) {
+  std::mt19937 rng(17);
+  struct Case {
+    double hostRate;
+    int designRate;
+  };
+  const Case kCases[] = {
+      {44099.6, 44100}, {44100.4, 44100}, {47999.5, 48000}, {22050.5, 22051}};
+  for (std::size_t index = 0; index < plugins::kFilterCount; ++index) {
+    const plugins::FilterKind& kind = plugins::kFilters[index];
+    const Channels input = plugin_test::noise(kind.channels, 1000, rng);
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(::testing::Message()
+                   << kind.label << " at " << c.hostRate << " Hz");
+      HostedFilter filter(Format::Lv2, static_cast<int>(index), c.hostRate);
+      ASSERT_TRUE(filter.valid());
+      filter.activate();
+      const Channels actual =
+          plugin_test::runInBlocks(filter, input, 256, Buffers::Separate);
+      std::vector<float> controls;
+      for (int k = 0; k < kind.controlCount; ++k) {
+        controls.push_back(kind.controls[k].defaultHz);
+      }
+      controls.resize(2, 0.0f);
+      const Channels expected = plugin_test::renderWithModel(
+          kind, c.designRate, input, controls[0], controls[1]);
+      ASSERT_TRUE(plugin_test::sameSignal(expected, actual));
+    }
+  }
+}
+
 // A rate the library cannot design at is refused at instantiation.
 TEST(PluginControls, RateZeroIsRefused) {
   for (Format format : kFormats) {

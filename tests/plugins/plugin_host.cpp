@@ -43,7 +43,7 @@ const LV2_Descriptor* PluginModule::lv2(unsigned index) const {
   return lv2_(index);
 }
 
-HostedFilter::HostedFilter(Format format, int index, int sampleRate)
+HostedFilter::HostedFilter(Format format, int index, double sampleRate)
     : format_(format), channels_(plugins::kFilters[index].channels) {
   const plugins::FilterKind& kind = plugins::kFilters[index];
   for (int c = 0; c < kind.controlCount; ++c) {

@@ -28,10 +28,12 @@ class PluginModule {
 };
 
 // One instance of the filter at `index` of the catalogue. Control values
-// live here, in the memory connected to the control ports.
+// live here, in the memory connected to the control ports. An LV2 host
+// passes the rate as a double, which may have a fraction; a LADSPA host
+// passes whole hertz.
 class HostedFilter {
  public:
-  HostedFilter(Format format, int index, int sampleRate);
+  HostedFilter(Format format, int index, double sampleRate);
   ~HostedFilter();
   HostedFilter(const HostedFilter&) = delete;
   HostedFilter& operator=(const HostedFilter&) = delete;
