@@ -7,10 +7,15 @@
 # the header marks __declspec(dllexport) while the library builds.
 set(BLOCKDSP_VERSION_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../src/blockdsp.map")
 
-# The x86-64-v3 copy (cmake/features/21-hwcaps.cmake) exists only where
-# glibc's loader chooses between copies: a shared build for x86-64 Linux.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND BUILD_SHARED_LIBS AND
-   CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+# The x86-64-v3 and x86-64-v4 copies (cmake/features/21-hwcaps.cmake) exist
+# only where glibc's loader chooses between copies: a shared build for
+# x86-64 Linux. A build whose compiler flags take the vector instructions
+# away from every object (the portable paths' test build) leaves them out.
+option(BLOCKDSP_HWCAPS_COPIES
+       "Build the x86-64-v3 and x86-64-v4 copies where the loader picks them"
+       ON)
+if(BLOCKDSP_HWCAPS_COPIES AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND
+   BUILD_SHARED_LIBS AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(BLOCKDSP_HWCAPS_COPY ON)
 else()
   set(BLOCKDSP_HWCAPS_COPY OFF)
