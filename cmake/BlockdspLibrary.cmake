@@ -1,6 +1,8 @@
-# blockdsp_add_library(<target> [COMPILE_OPTIONS <opt>...])
+# blockdsp_add_library(<target> [STORES_AS_WRITTEN] [COMPILE_OPTIONS <opt>...])
 #
-# Builds one copy of the library from the sources under src/. Every copy has
+# Builds one copy of the library from the sources under src/.
+# STORES_AS_WRITTEN keeps the buffer kernels' stores in the order the code
+# writes them (see below); the x86-64-v3 copy asks for it. Every copy has
 # the same exports and hidden visibility for everything else. On ELF
 # platforms the version script names the exports and the SONAME is the
 # versioned libblockdsp.so.1; a Windows DLL (libblockdsp.dll) exports what
@@ -22,7 +24,7 @@ else()
 endif()
 
 function(blockdsp_add_library target)
-  cmake_parse_arguments(ARG "" "" "COMPILE_OPTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "STORES_AS_WRITTEN" "" "COMPILE_OPTIONS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/src/frame/*.cpp"
        "${PROJECT_SOURCE_DIR}/src/filters/*.cpp"
@@ -63,7 +65,7 @@ function(blockdsp_add_library target)
            "$<INSTALL_INTERFACE:include>"
     PRIVATE "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${target} PRIVATE ${ARG_COMPILE_OPTIONS})
-  if("-march=x86-64-v3" IN_LIST ARG_COMPILE_OPTIONS)
+  if(ARG_STORES_AS_WRITTEN)
     set_target_properties(${target} PROPERTIES BLOCKDSP_STORES_AS_WRITTEN ON)
   endif()
   set_target_properties(${target} PROPERTIES
