@@ -210,7 +210,7 @@ std::vector<Case> buildCases(const LibraryFunctions& older,
     return static_cast<long>(state >> 58);
   };
   for (bool stereo : {false, true}) {
-    for (int mode : {3, 2}) {
+    for (int mode : {DSP_BW_INPUT | DSP_BW_OUTPUT, DSP_BW_OUTPUT}) {
       const std::string name =
           std::string(stereo ? "BW_WorkStereo" : "BW_Work") + ".mode" +
           std::to_string(mode);

@@ -14,7 +14,7 @@ namespace bench {
 // in a host's stream of blocks.
 inline void primeFilter(CBWState& s, int mode) {
   s.tailFrames = 0;
-  if ((mode & 1) == 0) {
+  if ((mode & DSP_BW_INPUT) == 0) {
     for (CBWState::Channel& ch : s.hist) {
       ch.x1 = 0.5f + ch.x1 * 0.0f;
       ch.x2 = 0.25f + ch.x2 * 0.0f;

@@ -11,7 +11,8 @@
 namespace {
 
 constexpr int kRate = 48000;
-constexpr unsigned long kBlock = 256;  // the longest block that keeps history
+// The longest block that keeps the history: the tail length.
+constexpr unsigned long kBlock = DSP_BW_TAIL_FRAMES;
 constexpr unsigned long kFrames = 16384;
 constexpr double kPi = 3.141592653589793;
 
@@ -88,7 +89,7 @@ double measureGain(const Filter& f, double hz) {
     for (unsigned long i = 0; i < kBlock && start >= kFrames / 2; ++i) {
       in += double(block[i]) * block[i];
     }
-    DSP_BW_Work(s, block, kBlock, 3);
+    DSP_BW_Work(s, block, kBlock, DSP_BW_INPUT | DSP_BW_OUTPUT);
     for (unsigned long i = 0; i < kBlock && start >= kFrames / 2; ++i) {
       out += double(block[i]) * block[i];
     }
@@ -111,12 +112,10 @@ unsigned long runUntilTailEnds(const Filter& f, std::vector<float>& out) {
   }
   unsigned long frame = 0;
   for (; frame < kFrames; frame += kBlock) {
-    DSP_BW_Work(s, out.data() + frame, kBlock,
-                3);  // input present, output written
+    DSP_BW_Work(s, out.data() + frame, kBlock, DSP_BW_INPUT | DSP_BW_OUTPUT);
   }
   std::vector<float> block(kBlock);
-  while (DSP_BW_Work(s, block.data(), kBlock,
-                     2)) {  // silent input, output written
+  while (DSP_BW_Work(s, block.data(), kBlock, DSP_BW_OUTPUT)) {  // silent input
     out.insert(out.end(), block.begin(), block.end());
     frame += kBlock;
   }

@@ -67,10 +67,15 @@ BLOCKDSP_API void DSP_BW_InitBandreject(CBWState& state, float centre,
                                         float bandwidth);
 
 // ---- Filter processing ---------------------------------------------------
-// Mode bit 0: the buffer holds input (else the input is silent);
-// mode bit 1: the output overwrites the buffer (else it is discarded).
+// The mode is DSP_BW_INPUT, DSP_BW_OUTPUT, both or neither:
+// DSP_BW_INPUT: the buffer holds input (else the input is silent);
+// DSP_BW_OUTPUT: the output overwrites the buffer (else it is discarded).
 // Returns false, touching nothing, when the input is silent and the tail has
-// ended (more than 256 frames since the last call with input).
+// ended (more than DSP_BW_TAIL_FRAMES frames since the start of the last call
+// with input). The constants have internal linkage: they add no symbol.
+constexpr int DSP_BW_INPUT = 1;          // mode bit 0
+constexpr int DSP_BW_OUTPUT = 2;         // mode bit 1
+constexpr int DSP_BW_TAIL_FRAMES = 256;  // the ring-out after input, in frames
 
 // Filters `frames` mono samples in place with channel 0's history.
 BLOCKDSP_API bool DSP_BW_Work(CBWState& state, float* buffer,

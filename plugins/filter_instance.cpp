@@ -6,7 +6,8 @@ namespace plugins {
 
 namespace {
 
-constexpr int kFilterInput = 3;  // mode: the buffer holds input, overwrite it
+// The mode: the buffer holds input, and the output overwrites it.
+constexpr int kFilterInput = DSP_BW_INPUT | DSP_BW_OUTPUT;
 
 }  // namespace
 

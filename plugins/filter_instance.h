@@ -19,7 +19,7 @@ namespace plugins {
 class FilterInstance {
  public:
   // The library's longest call that keeps the history (its tail length).
-  static constexpr unsigned long kCallFrames = 256;
+  static constexpr unsigned long kCallFrames = DSP_BW_TAIL_FRAMES;
 
   FilterInstance(const FilterKind& kind, int sampleRate);
 

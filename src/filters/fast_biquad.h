@@ -103,8 +103,8 @@ inline __m128 fastBiquadStep(const PairCoefficients& c, FastHistory& h,
 template <int Mode, int Channels>
 bool fastBiquadBlock(const PairCoefficients& c, FastHistory& h, const float* in,
                      float* out, float* saved, unsigned long n) {
-  constexpr bool kReads = (Mode & 1) != 0;
-  constexpr bool kWrites = (Mode & 2) != 0;
+  constexpr bool kReads = (Mode & DSP_BW_INPUT) != 0;
+  constexpr bool kWrites = (Mode & DSP_BW_OUTPUT) != 0;
   using Frame = FrameAccess<Channels>;
   ExactnessCheck check;
   const __m128 silence = _mm_setzero_ps();

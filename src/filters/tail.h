@@ -9,12 +9,12 @@ namespace blockdsp {
 
 // How many frames after the start of the last block with input a filter
 // keeps ringing before its history is cleared.
-constexpr int kTailFrames = 256;
+constexpr int kTailFrames = DSP_BW_TAIL_FRAMES;
 
 // Start of a call: a block with input (mode bit 0) restarts the count; a
 // silent block after an ended tail must do nothing. Returns whether to run.
 inline bool tailAllowsRun(CBWState& state, int mode) {
-  if (mode & 1) {
+  if (mode & DSP_BW_INPUT) {
     state.tailFrames = 0;
     return true;
   }
@@ -25,8 +25,8 @@ inline bool tailAllowsRun(CBWState& state, int mode) {
 // ended, in which case the caller clears the history it used. The sum wraps
 // rather than overflowing; callers keep counts far below that.
 inline bool tailEndsAfter(CBWState& state, unsigned long frames) {
-  const unsigned count = static_cast<unsigned>(state.tailFrames) +
-                         static_cast<unsigned>(frames);
+  const unsigned count =
+      static_cast<unsigned>(state.tailFrames) + static_cast<unsigned>(frames);
   state.tailFrames = static_cast<int>(count);
   return state.tailFrames > kTailFrames;
 }

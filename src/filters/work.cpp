@@ -16,8 +16,8 @@ using blockdsp::History;
 template <int Mode>
 void exactMono(const Coefficients& c, CBWState::Channel& channel,
                const float* in, float* out, unsigned long frames) {
-  constexpr bool kReads = (Mode & 1) != 0;
-  constexpr bool kWrites = (Mode & 2) != 0;
+  constexpr bool kReads = (Mode & DSP_BW_INPUT) != 0;
+  constexpr bool kWrites = (Mode & DSP_BW_OUTPUT) != 0;
   History h(channel);
   for (unsigned long i = 0; i < frames; ++i) {
     const float x = kReads ? in[i] : 0.0f;

@@ -16,8 +16,8 @@ template <int Mode>
 void exactStereo(const blockdsp::PairCoefficients& c,
                  CBWState::Channel (&history)[2], const float* in, float* out,
                  unsigned long frames) {
-  constexpr bool kReads = (Mode & 1) != 0;
-  constexpr bool kWrites = (Mode & 2) != 0;
+  constexpr bool kReads = (Mode & DSP_BW_INPUT) != 0;
+  constexpr bool kWrites = (Mode & DSP_BW_OUTPUT) != 0;
   blockdsp::PairHistory h(history);
   const __m128 silence = _mm_setzero_ps();
   for (unsigned long i = 0; i < frames; ++i) {
@@ -39,8 +39,8 @@ void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
 #else
 template <int Mode>
 void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
-  constexpr bool kReads = (Mode & 1) != 0;
-  constexpr bool kWrites = (Mode & 2) != 0;
+  constexpr bool kReads = (Mode & DSP_BW_INPUT) != 0;
+  constexpr bool kWrites = (Mode & DSP_BW_OUTPUT) != 0;
   const blockdsp::Coefficients c(state);
   blockdsp::History left(state.hist[0]);
   blockdsp::History right(state.hist[1]);

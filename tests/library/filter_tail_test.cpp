@@ -12,6 +12,12 @@
 #include "bit_compare.h"
 #include "blockdsp.h"
 #include "guarded_buffer.h"
+#include "scalar_model.h"
+
+// The header's constants are the contract's numbers: the mode bits, and
+// the tail the model (written from the contract) counts.
+static_assert(DSP_BW_INPUT == 1 && DSP_BW_OUTPUT == 2, "mode bits");
+static_assert(DSP_BW_TAIL_FRAMES == model::kTailFrames, "tail length");
 
 namespace {
 

@@ -8,7 +8,7 @@ namespace {
 
 // DSP_BW_Work / DSP_BW_WorkStereo mode: the buffer holds input, and the
 // output overwrites it.
-constexpr int kInput = 3;
+constexpr int kInput = DSP_BW_INPUT | DSP_BW_OUTPUT;
 
 // The amplitude of what a filter's history still holds with silent input
 // from here on. With complex poles r e^(+-j theta) the ring-out is

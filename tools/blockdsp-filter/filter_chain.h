@@ -13,7 +13,7 @@ class FilterChain {
  public:
   // The library's longest useful call with input: a longer one ends with
   // the history cleared, which would put a transient at every block edge.
-  static constexpr unsigned long kBlockFrames = 256;
+  static constexpr unsigned long kBlockFrames = DSP_BW_TAIL_FRAMES;
 
   // Sets the library's sample rate and designs every filter stage.
   FilterChain(const std::vector<Stage>& stages, int sampleRate, int channels);
