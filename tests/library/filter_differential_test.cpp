@@ -29,6 +29,11 @@ using guarded::GuardedBuffer;
 
 enum class Layout { Mono, Stereo };
 
+// How a layout prints in test listings and failure messages.
+void PrintTo(Layout layout, std::ostream* os) {
+  *os << (layout == Layout::Mono ? "Mono" : "Stereo");
+}
+
 const int kTailStates[] = {-100000, -1,  0,   1,   64,  192, 249,  250,    251,
                            255,     256, 257, 258, 260, 300, 4099, 1 << 24};
 

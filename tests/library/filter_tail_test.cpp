@@ -26,6 +26,11 @@ using guarded::GuardedBuffer;
 
 enum class Layout { Mono, Stereo };
 
+// How a layout prints in test listings and failure messages.
+void PrintTo(Layout layout, std::ostream* os) {
+  *os << (layout == Layout::Mono ? "Mono" : "Stereo");
+}
+
 bool run(Layout layout, CBWState& s, float* buffer, unsigned long frames,
          int mode) {
   return layout == Layout::Mono ? DSP_BW_Work(s, buffer, frames, mode)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "blockdsp.h"
 #include "result_match.h"
@@ -36,6 +37,12 @@ struct BufferFunction {
   Call library;
   Call model;
 };
+
+// How a test parameter prints (in test listings and failure messages): the
+// declaration it stands for.
+inline void PrintTo(const BufferFunction& f, std::ostream* os) {
+  *os << f.name;
+}
 
 // Adapters from each of the five parameter lists to Call.
 template <void (*F)(float*, unsigned long)>
