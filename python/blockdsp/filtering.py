@@ -328,14 +328,21 @@ class Filter:
                                 channels, 1 if stop_at_silence else 0)
         done = start
         while done < frames:
-            count = min(BLOCK_FRAMES, frames - done)
-            if stop_at_silence and \
-                    not samples[channels * done:
-                                channels * (done + count)].any():
-                break
-            work(self._state, _float_pointer(base + 4 * channels * done),
-                 count, _INPUT_OUTPUT)
-            done += count
+            # Up to 64 calls at a time, which of them hold a sample other
+            # than zero found in one pass.
+            end = min(frames, done + 64 * BLOCK_FRAMES)
+            starts = range(done, end, BLOCK_FRAMES)
+            if stop_at_silence:
+                sounding = np.logical_or.reduceat(
+                    samples[channels * done:channels * end] != 0,
+                    np.arange(0, channels * (end - done),
+                              channels * BLOCK_FRAMES))
+            for index, block in enumerate(starts):
+                if stop_at_silence and not sounding[index]:
+                    return block - start
+                work(self._state, _float_pointer(base + 4 * channels * block),
+                     min(BLOCK_FRAMES, frames - block), _INPUT_OUTPUT)
+            done = end
         return done - start
 
     def _zero_frames(self, base, start, frames, channels, samples):
