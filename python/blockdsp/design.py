@@ -308,11 +308,11 @@ def notch_warning(kind, frequency, bandwidth, rate):
     depth = notch_depth_db(kind, frequency, bandwidth, rate)
     if depth is None or not depth < NOTCH_WARN_DB:
         return None
-    return ("bandreject at %s with a bandwidth of %s: with the library's "
-            "float coefficients the notch is only %.1f dB deep at its centre "
-            "(%s at %d Hz); a wider bandwidth or a lower rate makes it "
-            "deeper" % (hertz(frequency), hertz(bandwidth), depth,
-                        hertz(frequency), rate))
+    return ("bandreject at %s with a bandwidth of %s at %d Hz: with the "
+            "library's float coefficients the notch is only %.1f dB deep at "
+            "its centre; the depth follows how the coefficients round, so a "
+            "slightly different centre or bandwidth can be much deeper"
+            % (hertz(frequency), hertz(bandwidth), rate, depth))
 
 
 def check_design(kind, frequency, bandwidth, rate):
@@ -337,8 +337,9 @@ def check_design(kind, frequency, bandwidth, rate):
             raise ValueError(
                 "bandreject at %s with a bandwidth of %s is unusable at %d "
                 "Hz: with the library's float coefficients its notch is only "
-                "%.1f dB deep at the centre, less than %g dB; a wider "
-                "bandwidth or a lower rate makes it deeper"
+                "%.1f dB deep at the centre, less than %g dB; the depth "
+                "follows how the coefficients round, so a slightly different "
+                "centre or bandwidth can be much deeper"
                 % (hertz(frequency), hertz(bandwidth), rate, depth,
                    NOTCH_FLOOR_DB))
         return
