@@ -7,6 +7,13 @@
 #ifndef BLOCKDSP_H
 #define BLOCKDSP_H
 
+// The release this header belongs to, for hosts that test it with #if. A
+// test keeps these equal to the project version in CMakeLists.txt; they are
+// macros alone, so the library exports nothing for them.
+#define BLOCKDSP_VERSION_MAJOR 1
+#define BLOCKDSP_VERSION_MINOR 0
+#define BLOCKDSP_VERSION_PATCH 0
+
 // On Windows the DLL exports the functions while it builds
 // (BLOCKDSP_BUILDING_DLL) and its users import them; users of a static
 // library define BLOCKDSP_STATIC, which the build does for them.

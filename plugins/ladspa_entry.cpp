@@ -100,7 +100,7 @@ void describe(const FilterKind& kind, LadspaPlugin& plugin) {
   d.Properties = LADSPA_PROPERTY_HARD_RT_CAPABLE;
   d.Name = kind.name;
   d.Maker = "blockdsp developers";
-  d.Copyright = "blockdsp developers";
+  d.Copyright = "MIT licence, Copyright (c) 2026 the blockdsp authors";
   d.PortCount = static_cast<unsigned long>(plugins::ladspaPortCount(kind));
   d.PortDescriptors = plugin.portDescriptors;
   d.PortNames = plugin.portNames;

@@ -88,6 +88,7 @@ void describePlugin(std::ostream& out, const FilterKind& kind) {
       << ", doap:Project ;\n"
       << "    doap:name \"" << kind.name << "\" ;\n"
       << "    doap:maintainer [ foaf:name \"blockdsp developers\" ] ;\n"
+      << "    doap:license <http://opensource.org/licenses/mit> ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable ;\n";
   if (kind.channels == 2) {
     out << "    pg:mainInput <" << groupUri(kind, "in") << "> ;\n"

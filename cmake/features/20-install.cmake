@@ -77,3 +77,22 @@ install(CODE "
 install(FILES "${PROJECT_BINARY_DIR}/package/pkgconfig/blockdsp.pc"
   DESTINATION "${BLOCKDSP_PKGCONFIG_INSTALL_DIR}"
   COMPONENT development)
+
+# The Python module (python/blockdsp), in a component `python` that only an
+# explicit `--component python` (and the python3-blockdsp package) installs:
+# its folder is Debian's for the system's Python 3 unless
+# BLOCKDSP_PYTHON_INSTALL_DIR says otherwise. It loads the shared library
+# through the dynamic loader, so there is nothing to install for a static
+# build.
+get_target_property(blockdsp_type blockdsp TYPE)
+if(blockdsp_type STREQUAL "SHARED_LIBRARY" AND NOT WIN32 AND
+   EXISTS "${PROJECT_SOURCE_DIR}/python/blockdsp/__init__.py")
+  set(BLOCKDSP_PYTHON_INSTALL_DIR "lib/python3/dist-packages" CACHE STRING
+      "Folder (under the prefix) the python component installs blockdsp in")
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/python/blockdsp"
+    DESTINATION "${BLOCKDSP_PYTHON_INSTALL_DIR}"
+    COMPONENT python EXCLUDE_FROM_ALL
+    FILES_MATCHING PATTERN "*.py"
+    PATTERN "__pycache__" EXCLUDE)
+  set(BLOCKDSP_PYTHON_PACKAGE ON)
+endif()

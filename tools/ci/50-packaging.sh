@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the library under a prefix (shared and static), builds the three
-# consumer projects from scratch against it, then builds the Debian packages,
-# installs them, builds the find_package consumer against the system copy and
-# removes the packages again.
+# consumer projects from scratch against it, then builds the Debian packages
+# and checks them (lintian: no error, and every warning explained in
+# docs/packaging.md), installs them, builds the find_package consumer
+# against the system copy, imports the Python module and runs the tool from
+# the system, and removes the packages again.
 set -euo pipefail
 source tools/ci/lib.sh
 top=build/ci-packaging
@@ -52,6 +54,13 @@ PKG_CONFIG_PATH=$lib/pkgconfig bash "$consumers/pkg-config/build.sh" \
   "$top/pkg-config-consumer"
 LD_LIBRARY_PATH=$lib "$top/pkg-config-consumer"
 
+echo "-- the tools component: the tool and its manual page"
+cmake --install "$top/shared" --prefix "$top/prefix-tools" --component tools \
+  >/dev/null
+test -x "$top/prefix-tools/bin/blockdsp-filter"
+man -l "$top/prefix-tools/share/man/man1/blockdsp-filter.1.gz" |
+  grep -q '^NAME'
+
 echo "-- runtime component holds only the versioned shared objects"
 cmake --install "$top/shared" --prefix "$top/prefix-runtime" \
   --component runtime >/dev/null
@@ -92,12 +101,54 @@ for deb in "${debs[@]}"; do
 done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/shared/CMakeCache.txt")
 major=${version%%.*}
+# Every part has its package (the CI machine has every optional dependency).
+packages=("libblockdsp$major" libblockdsp-dev blockdsp-plugins blockdsp-tools
+          python3-blockdsp)
+for package in "${packages[@]}"; do
+  if ! ls "$top"/shared/packages/"${package}_${version}"_*.deb >/dev/null 2>&1; then
+    echo "no $package package was built" >&2
+    exit 1
+  fi
+done
+
+echo "-- lintian"
+# No error; a warning only if docs/packaging.md explains its tag.
+lintian --tag-display-limit 0 --fail-on error "${debs[@]}" 2>/dev/null |
+  tee "$top/lintian.txt"
+for tag in $(sed -n 's/^W: [^:]*: \([a-z0-9-]*\).*/\1/p' "$top/lintian.txt" |
+             sort -u); do
+  grep -qF "\`$tag\`" docs/packaging.md || {
+    echo "lintian warns $tag, which docs/packaging.md does not explain" >&2
+    exit 1
+  }
+done
+# The licence and the Debian changelog, whose latest entry is this version.
+for deb in "${debs[@]}"; do
+  package=$(dpkg-deb -f "$deb" Package)
+  doc=./usr/share/doc/$package
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/copyright" |
+    grep -qx 'License: Expat'
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/changelog.gz" | gzip -dc |
+    head -n1 | grep -q "^blockdsp ($version) "
+done
+# The manual page in blockdsp-tools renders.
+tools=("$top"/shared/packages/blockdsp-tools_"$version"_*.deb)
+dpkg-deb --fsys-tarfile "${tools[0]}" |
+  tar -xO ./usr/share/man/man1/blockdsp-filter.1.gz >"$top/blockdsp-filter.1.gz"
+man -l "$top/blockdsp-filter.1.gz" | grep -q '^EXIT STATUS'
 runtime=("$top"/shared/packages/libblockdsp${major}_"$version"_*.deb)
 dev=("$top"/shared/packages/libblockdsp-dev_"$version"_*.deb)
 dpkg-deb -f "${dev[0]}" Depends | grep -qxF "libblockdsp$major (= $version)"
 dpkg-deb -f "${runtime[0]}" Depends | grep -q 'libc6'
 dpkg-deb --info "${runtime[0]}" shlibs |
   grep -qxF "libblockdsp $major libblockdsp$major (>= $version)"
+# The loader's cache is updated by the ldconfig trigger, not by scripts.
+dpkg-deb --info "${runtime[0]}" triggers | grep -qx 'activate-noawait ldconfig'
+if dpkg-deb --info "${runtime[0]}" postinst >/dev/null 2>&1 ||
+   dpkg-deb --info "${runtime[0]}" postrm >/dev/null 2>&1; then
+  echo "libblockdsp1 has maintainer scripts" >&2
+  exit 1
+fi
 dpkg-deb -c "${runtime[0]}" | grep -q "usr/lib/libblockdsp\.so\.$major -> "
 if dpkg-deb -c "${runtime[0]}" | grep -E '\.h$|\.pc$|\.cmake$|\.so -> '; then
   echo "libblockdsp1 holds development files" >&2
@@ -140,9 +191,8 @@ apt_get() {
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@" >/dev/null
 }
-# Leave the machine as found, also when a step below fails (purged, since
-# the runtime's ldconfig scripts would otherwise keep a dpkg record).
-trap 'apt_get remove --purge libblockdsp-dev "libblockdsp$major" || true' EXIT
+# Leave the machine as found, also when a step below fails.
+trap 'apt_get remove --purge "${packages[@]}" || true' EXIT
 apt_get install "${debs[@]}"
 consumer_find_package "$top/find-package-system"
 # The loader may pick a glibc-hwcaps copy for this CPU: any of them is ours.
@@ -150,3 +200,29 @@ ldd "$top/find-package-system/consumer" |
   grep -Eq '=> (/usr)?/lib/(glibc-hwcaps/[^/]+/)?libblockdsp\.so\.1[.0-9]* '
 bash "$consumers/pkg-config/build.sh" "$top/pkg-config-consumer-system"
 "$top/pkg-config-consumer-system"
+# The tool and the Python module from the system, in a folder of their own
+# (nothing of the source tree on the module's path or the loader's).
+elsewhere=$(mktemp -d)
+(cd "$elsewhere" && blockdsp-filter --version) | grep -qx "blockdsp-filter $version"
+(cd "$elsewhere" && env -u BLOCKDSP_LIBRARY -u PYTHONPATH -u LD_LIBRARY_PATH \
+  python3 -c '
+import blockdsp, sys
+if not blockdsp.__file__.startswith("/usr/lib/python3/dist-packages/blockdsp/"):
+    sys.exit("blockdsp imported from " + blockdsp.__file__)
+maps = open("/proc/self/maps").read()
+if " /usr/lib/" not in "".join(l for l in maps.splitlines(True)
+                                if "libblockdsp.so" in l):
+    sys.exit("libblockdsp was not loaded from /usr/lib")
+')
+rmdir "$elsewhere"
+apt_get remove --purge "${packages[@]}"
+trap - EXIT
+# Nothing is left behind (the module's byte code included).
+for path in /usr/lib/python3/dist-packages/blockdsp /usr/bin/blockdsp-filter \
+            /usr/lib/libblockdsp.so.1; do
+  if [ -e "$path" ]; then
+    echo "$path is left after removing the packages" >&2
+    exit 1
+  fi
+done
+echo "-- installed packages: consumers, blockdsp-filter and import blockdsp work"

@@ -141,7 +141,7 @@ deb=("$top"/build/packages/blockdsp-plugins_"$version"_*.deb)
 runtime=("$top"/build/packages/libblockdsp1_"$version"_*.deb)
 dpkg-deb -f "${deb[0]}" Depends | grep -q "libblockdsp1 (= $version)"
 contents=$(dpkg-deb -c "${deb[0]}" | awk '{print $6, $7, $8}' | sed 's/ *$//' |
-           grep -v '/$' | sort)
+           grep -v '/$' | grep -v '^\./usr/share/doc/blockdsp-plugins/' | sort)
 wanted="./usr/lib/ladspa/blockdsp.so -> ../lv2/blockdsp.lv2/blockdsp.so
 ./usr/lib/lv2/blockdsp.lv2/blockdsp.so
 ./usr/lib/lv2/blockdsp.lv2/blockdsp.ttl
