@@ -58,8 +58,9 @@ echo "-- the tools component: the tool and its manual page"
 cmake --install "$top/shared" --prefix "$top/prefix-tools" --component tools \
   >/dev/null
 test -x "$top/prefix-tools/bin/blockdsp-filter"
-man -l "$top/prefix-tools/share/man/man1/blockdsp-filter.1.gz" |
-  grep -q '^NAME'
+man -l "$top/prefix-tools/share/man/man1/blockdsp-filter.1.gz" \
+  >"$top/prefix-tools/blockdsp-filter.txt"
+grep -q '^NAME' "$top/prefix-tools/blockdsp-filter.txt"
 
 echo "-- runtime component holds only the versioned shared objects"
 cmake --install "$top/shared" --prefix "$top/prefix-runtime" \
@@ -123,19 +124,26 @@ for tag in $(sed -n 's/^W: [^:]*: \([a-z0-9-]*\).*/\1/p' "$top/lintian.txt" |
   }
 done
 # The licence and the Debian changelog, whose latest entry is this version.
+unpacked=$top/unpacked
+mkdir -p "$unpacked"
 for deb in "${debs[@]}"; do
   package=$(dpkg-deb -f "$deb" Package)
-  doc=./usr/share/doc/$package
-  dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/copyright" |
-    grep -qx 'License: Expat'
-  dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/changelog.gz" | gzip -dc |
-    head -n1 | grep -q "^blockdsp ($version) "
+  dpkg-deb -x "$deb" "$unpacked/$package"
+  doc=$unpacked/$package/usr/share/doc/$package
+  grep -qx 'License: Expat' "$doc/copyright" || {
+    echo "$package: its copyright file names no Expat licence" >&2
+    exit 1
+  }
+  latest=$(gzip -dc "$doc/changelog.gz" | sed -n '1p')
+  case "$latest" in
+    "blockdsp ($version) "*) ;;
+    *) echo "$package: the changelog's latest entry is '$latest'" >&2; exit 1 ;;
+  esac
 done
 # The manual page in blockdsp-tools renders.
-tools=("$top"/shared/packages/blockdsp-tools_"$version"_*.deb)
-dpkg-deb --fsys-tarfile "${tools[0]}" |
-  tar -xO ./usr/share/man/man1/blockdsp-filter.1.gz >"$top/blockdsp-filter.1.gz"
-man -l "$top/blockdsp-filter.1.gz" | grep -q '^EXIT STATUS'
+man -l "$unpacked/blockdsp-tools/usr/share/man/man1/blockdsp-filter.1.gz" \
+  >"$top/blockdsp-filter.txt"
+grep -q '^EXIT STATUS' "$top/blockdsp-filter.txt"
 runtime=("$top"/shared/packages/libblockdsp${major}_"$version"_*.deb)
 dev=("$top"/shared/packages/libblockdsp-dev_"$version"_*.deb)
 dpkg-deb -f "${dev[0]}" Depends | grep -qxF "libblockdsp$major (= $version)"
@@ -149,7 +157,9 @@ if dpkg-deb --info "${runtime[0]}" postinst >/dev/null 2>&1 ||
   echo "libblockdsp1 has maintainer scripts" >&2
   exit 1
 fi
-dpkg-deb -c "${runtime[0]}" | grep -q "usr/lib/libblockdsp\.so\.$major -> "
+# grep without -q reads to the end: quitting early would kill dpkg-deb's tar
+# with SIGPIPE.
+dpkg-deb -c "${runtime[0]}" | grep "usr/lib/libblockdsp\.so\.$major -> " >/dev/null
 if dpkg-deb -c "${runtime[0]}" | grep -E '\.h$|\.pc$|\.cmake$|\.so -> '; then
   echo "libblockdsp1 holds development files" >&2
   exit 1
@@ -166,13 +176,15 @@ if [ "$(uname -m)" = x86_64 ]; then
     }
   done
 fi
-# Every runtime file (the hwcaps copies too) sits where the loader looks.
-if dpkg-deb -c "${runtime[0]}" | grep -v '^d' | grep -v ' \./usr/lib/'; then
+# Every runtime file (the hwcaps copies too) sits where the loader looks;
+# the rest is the package's copyright and changelog.
+if dpkg-deb -c "${runtime[0]}" | grep -v '^d' | grep -v ' \./usr/lib/' |
+     grep -v " \./usr/share/doc/libblockdsp$major/"; then
   echo "libblockdsp1 installs files outside /usr/lib" >&2
   exit 1
 fi
 dpkg-deb --fsys-tarfile "${dev[0]}" | tar -xO ./usr/lib/pkgconfig/blockdsp.pc |
-  grep -qx 'prefix=/usr'
+  grep -x 'prefix=/usr' >/dev/null
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -204,8 +216,10 @@ bash "$consumers/pkg-config/build.sh" "$top/pkg-config-consumer-system"
 # (nothing of the source tree on the module's path or the loader's).
 elsewhere=$(mktemp -d)
 (cd "$elsewhere" && blockdsp-filter --version) | grep -qx "blockdsp-filter $version"
+# The system's interpreter: the first python3 on PATH may be another one
+# (a version manager's shim), which does not read dist-packages.
 (cd "$elsewhere" && env -u BLOCKDSP_LIBRARY -u PYTHONPATH -u LD_LIBRARY_PATH \
-  python3 -c '
+  /usr/bin/python3 -c '
 import blockdsp, sys
 if not blockdsp.__file__.startswith("/usr/lib/python3/dist-packages/blockdsp/"):
     sys.exit("blockdsp imported from " + blockdsp.__file__)
