@@ -140,6 +140,15 @@ for deb in "${debs[@]}"; do
     *) echo "$package: the changelog's latest entry is '$latest'" >&2; exit 1 ;;
   esac
 done
+# Every LV2 plugin states its licence (the LADSPA descriptors' Copyright
+# field is checked against analyseplugin's listing by the plugins stage).
+ttl=$unpacked/blockdsp-plugins/usr/lib/lv2/blockdsp.lv2/blockdsp.ttl
+plugins=$(grep -c 'a lv2:Plugin' "$ttl")
+licensed=$(grep -c '^ *doap:license <http://opensource.org/licenses/mit> ;$' "$ttl")
+if [ "$plugins" -eq 0 ] || [ "$licensed" -ne "$plugins" ]; then
+  echo "blockdsp.ttl: $licensed of $plugins plugins name the MIT licence" >&2
+  exit 1
+fi
 # The manual page in blockdsp-tools renders.
 man -l "$unpacked/blockdsp-tools/usr/share/man/man1/blockdsp-filter.1.gz" \
   >"$top/blockdsp-filter.txt"
