@@ -94,5 +94,25 @@ if(blockdsp_type STREQUAL "SHARED_LIBRARY" AND NOT WIN32 AND
     COMPONENT python EXCLUDE_FROM_ALL
     FILES_MATCHING PATTERN "*.py"
     PATTERN "__pycache__" EXCLUDE)
+  # The module's optional compiled loop (blockdsp/_loop.cpp), which it
+  # loads through ctypes from beside its files as _loop.so: a plain shared
+  # object without a Python entry point, so one build serves every Python
+  # 3 version. It links nothing but libc (named even with --as-needed, as
+  # every ELF object that runs on libc should).
+  if(EXISTS "${PROJECT_SOURCE_DIR}/python/blockdsp/_loop.cpp")
+    add_library(blockdsp_python_module_loop MODULE
+      "${PROJECT_SOURCE_DIR}/python/blockdsp/_loop.cpp")
+    set_target_properties(blockdsp_python_module_loop PROPERTIES
+      PREFIX "" OUTPUT_NAME _loop SUFFIX .so
+      CXX_VISIBILITY_PRESET hidden
+      LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/python-module")
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      target_link_options(blockdsp_python_module_loop PRIVATE
+        "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
+    endif()
+    install(TARGETS blockdsp_python_module_loop
+      LIBRARY DESTINATION "${BLOCKDSP_PYTHON_INSTALL_DIR}/blockdsp"
+      COMPONENT python EXCLUDE_FROM_ALL)
+  endif()
   set(BLOCKDSP_PYTHON_PACKAGE ON)
 endif()

@@ -5,7 +5,8 @@
 #   blockdsp-plugins  (component plugins, when the plugins are built),
 #   blockdsp-tools    (component tools: blockdsp-filter and its manual page,
 #                      when the tool is built),
-#   python3-blockdsp  (component python: the Python module, shared builds).
+#   python3-blockdsp  (component python: the Python module and its compiled
+#                      loop, shared builds).
 # Read after every other feature file, so that it sees which parts exist.
 # Each package carries the licence (machine-readable copyright file) and
 # the Debian changelog; its Depends come from dpkg-shlibdeps over its ELF
@@ -104,11 +105,10 @@ lowpass, highpass, bandpass and band-reject filters and gains, optionally
 with the filters' ring-out appended.")
 
 # python3-blockdsp: the module for the system's Python 3, loading
-# libblockdsp.so.1 through the dynamic loader. Its byte code is compiled on
+# libblockdsp.so.1 through the dynamic loader, with its compiled loop. Its byte code is compiled on
 # installation and removed before removal, as Debian's Python packages do.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-blockdsp)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "libblockdsp${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}), python3:any, python3-numpy")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION

@@ -236,6 +236,8 @@ maps = open("/proc/self/maps").read()
 if " /usr/lib/" not in "".join(l for l in maps.splitlines(True)
                                 if "libblockdsp.so" in l):
     sys.exit("libblockdsp was not loaded from /usr/lib")
+if " /usr/lib/python3/dist-packages/blockdsp/_loop.so" not in maps:
+    sys.exit("the module did not load its compiled loop")
 ')
 rmdir "$elsewhere"
 apt_get remove --purge "${packages[@]}"
