@@ -32,3 +32,23 @@ foreach(source IN LISTS blockdsp_npm_sources)
 endforeach()
 add_custom_target(blockdsp_npm ALL DEPENDS ${blockdsp_npm_copies}
                   blockdsp_wasm_module)
+
+# The filter designer page (web/) with the package beside it, in
+# <build>/web: static files for any local static server.
+set(blockdsp_web_dir "${PROJECT_BINARY_DIR}/web")
+file(GLOB blockdsp_web_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/web/*")
+set(blockdsp_web_copies "")
+foreach(source IN LISTS blockdsp_web_sources)
+  get_filename_component(name "${source}" NAME)
+  add_custom_command(OUTPUT "${blockdsp_web_dir}/${name}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${blockdsp_web_dir}/${name}"
+    DEPENDS "${source}" VERBATIM)
+  list(APPEND blockdsp_web_copies "${blockdsp_web_dir}/${name}")
+endforeach()
+add_custom_command(OUTPUT "${blockdsp_web_dir}/blockdsp/index.js"
+  COMMAND "${CMAKE_COMMAND}" -E copy_directory "${blockdsp_npm_dir}"
+          "${blockdsp_web_dir}/blockdsp"
+  DEPENDS ${blockdsp_npm_copies} blockdsp_wasm_module VERBATIM)
+add_custom_target(blockdsp_web ALL DEPENDS ${blockdsp_web_copies}
+                  "${blockdsp_web_dir}/blockdsp/index.js")
+add_dependencies(blockdsp_web blockdsp_npm)

@@ -4,7 +4,8 @@
 # the buffer kernels, and its test suite and determinism digests run under
 # Node; then the same digests from the portable WebAssembly build. The
 # digests are the committed ones every other build checks (round to
-# nearest only: WebAssembly has no other rounding).
+# nearest only: WebAssembly has no other rounding). Then the npm package
+# and the designer page (web/) in headless Chromium.
 set -euo pipefail
 source tools/ci/lib.sh
 echo "skipped under WebAssembly: the hardening tests (processes, signals," \
@@ -59,3 +60,15 @@ test -f "$installed/blockdsp.wasm"
   const y = new dsp.Filter("lowpass", 1000).process(new Float32Array(300).fill(0.5));
   if (!(Math.abs(y[299] - 0.5) < 0.01)) throw new Error("not settling: " + y[299]);')
 BLOCKDSP_PACKAGE="$installed" node --test js/test/*.test.mjs
+
+# The designer page in headless Chromium (tests/browser/page.test.mjs): the
+# AudioWorklet's output for a fixed signal against the native library's
+# (browser_reference_render, built here), a screenshot checked for the
+# response curve, and no console error.
+native=build/ci-wasm-native
+cmake -S . -B "$native" -G Ninja -DBLOCKDSP_WERROR=ON -DBLOCKDSP_BENCH=OFF \
+  -DBLOCKDSP_EXAMPLES=OFF >/dev/null
+cmake --build "$native" -j "${BLOCKDSP_JOBS:-2}" --target browser_reference_render
+BLOCKDSP_SITE="$dir/web" \
+  BLOCKDSP_REFERENCE="$native/tests/browser/browser_reference_render" \
+  node --test tests/browser/page.test.mjs
