@@ -31,6 +31,8 @@ export const OUT_OF_RANGE = "out of range";
 export const UNSTABLE = "unstable";
 export const INACCURATE = "inaccurate";
 export const MAX_RATE = 2 ** 31 - 1;
+export const NOTCH_FLOOR_DB = 20.0; // a shallower notch is refused
+export const NOTCH_WARN_DB = 60.0; // a shallower one comes with a warning
 
 const PI = 3.141592653589793; // the library's constant
 
@@ -196,7 +198,20 @@ export function checkDesign(stored, kind, frequency, bandwidth, rate) {
         floatRepr(bandwidth));
   }
   const fault = judge(stored, kind, frequency, bandwidth, rate);
-  if (fault === USABLE) return;
+  if (fault === USABLE) {
+    const depth = notchDepth(stored, kind, frequency, bandwidth, rate);
+    if (depth !== null && !(depth >= NOTCH_FLOOR_DB)) {
+      throw new RangeError(
+        `bandreject at ${hertz(frequency)} with a bandwidth of ` +
+          `${hertz(bandwidth)} is unusable at ${rate} Hz: with the ` +
+          `library's float coefficients its notch is only ` +
+          `${depth.toFixed(1)} dB deep at the centre, less than ` +
+          `${formatG(NOTCH_FLOOR_DB)} dB; the depth follows how the ` +
+          "coefficients round, so a slightly different centre or " +
+          "bandwidth can be much deeper");
+    }
+    return;
+  }
   const design = `${kind} at ${hertz(frequency)}` +
     (band ? ` with a bandwidth of ${hertz(bandwidth)}` : "");
   const reason = fault === UNSTABLE
@@ -218,4 +233,23 @@ export function checkDesign(stored, kind, frequency, bandwidth, rate) {
 // from the stored coefficients (Infinity for an exact zero).
 export function notchDepthDb(coefficients, centre, rate) {
   return -gainDb(coefficients, centre, rate);
+}
+
+// The same for a design; null for the other kinds.
+export function notchDepth(stored, kind, frequency, bandwidth, rate) {
+  if (kind !== "bandreject") return null;
+  const c = stored(kind, Math.fround(frequency), Math.fround(bandwidth), rate);
+  return notchDepthDb(c, frequency, rate);
+}
+
+// The warning for a usable band-reject design whose notch is shallower
+// than NOTCH_WARN_DB, else null.
+export function notchWarning(stored, kind, frequency, bandwidth, rate) {
+  const depth = notchDepth(stored, kind, frequency, bandwidth, rate);
+  if (depth === null || !(depth < NOTCH_WARN_DB)) return null;
+  return `bandreject at ${hertz(frequency)} with a bandwidth of ` +
+    `${hertz(bandwidth)} at ${rate} Hz: with the library's float ` +
+    `coefficients the notch is only ${depth.toFixed(1)} dB deep at its ` +
+    "centre; the depth follows how the coefficients round, so a slightly " +
+    "different centre or bandwidth can be much deeper";
 }

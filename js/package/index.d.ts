@@ -26,6 +26,11 @@ export interface Filter {
   readonly channels: 1 | 2;
   readonly frequency: number;
   readonly bandwidth: number | null;
+  /**
+   * A band-reject whose notch, with the stored floats, is less than
+   * NOTCH_WARN_DB (60 dB) deep at its centre: the text; otherwise null.
+   */
+  readonly warning: string | null;
   /** As the library stores them. */
   readonly coefficients: Coefficients;
   /**
@@ -38,8 +43,8 @@ export interface Filter {
   tail(): Float32Array;
   /** Clears the history. */
   reset(): void;
-  /** New frequency (and bandwidth) with the history carried over. */
-  retune(frequency: number, options?: { bandwidth?: number | null }): void;
+  /** A new design (values left out stay) with the history carried over. */
+  retune(frequency?: number, options?: { bandwidth?: number | null; rate?: number }): void;
   /** Gives the filter's record back to the module. */
   dispose(): void;
 }
@@ -86,6 +91,8 @@ export const BLOCK_FRAMES: 256;
 export const TAIL_FLOOR_DB: number;
 export const TAIL_SECONDS: number;
 export const TOLERANCE_DB: number;
+export const NOTCH_FLOOR_DB: number;
+export const NOTCH_WARN_DB: number;
 export const INPUT: 1;
 export const OUTPUT: 2;
 export const USABLE: "usable";

@@ -18,7 +18,7 @@ import * as design from "./design.js";
 import { integer, repr, typeName } from "./format.js";
 
 export {
-  KINDS, TOLERANCE_DB, USABLE, OUT_OF_RANGE, UNSTABLE, INACCURATE,
+  KINDS, TOLERANCE_DB, NOTCH_FLOOR_DB, NOTCH_WARN_DB, USABLE, OUT_OF_RANGE, UNSTABLE, INACCURATE,
   gainDb, exactCoefficients, isStable,
 } from "./design.js";
 
@@ -83,8 +83,25 @@ function isFloat32Array(a) {
 
 // The array's elements as a new Float32Array, refusing what holds no real
 // numbers (the Python module takes any real dtype and converts it).
+const INTEGER_ARRAYS = [
+  [Int8Array, "int8", 128, false], [Uint8Array, "uint8", 128, true],
+  [Uint8ClampedArray, "uint8", 128, true], [Int16Array, "int16", 32768, false],
+  [Uint16Array, "uint16", 32768, true], [Int32Array, "int32", 2147483648, false],
+  [Uint32Array, "uint32", 2147483648, true],
+];
+
 function samplesOf(name, x) {
   if (isFloat32Array(x)) return new Float32Array(x);
+  for (const [type, dtype, half, unsigned] of INTEGER_ARRAYS) {
+    if (x instanceof type) {
+      const advice = unsigned ? `Float32Array.from(${name}, (v) => (v - ${half}) / ${half})`
+                              : `Float32Array.from(${name}, (v) => v / ${half})`;
+      throw new RangeError(
+        `${name} has dtype ${dtype}: integer samples are not filtered, since ` +
+          "their scale is unknown; give floats instead, for full-scale PCM " +
+          advice);
+    }
+  }
   const numeric = ArrayBuffer.isView(x) && !(x instanceof DataView) &&
     !(x instanceof BigInt64Array) && !(x instanceof BigUint64Array);
   if (numeric) return Float32Array.from(x);
@@ -239,7 +256,8 @@ class Dsp {
   }
 
   // A band-reject's notch depth: minus its gain at the centre in dB, from
-  // the stored coefficients.
+  // the stored coefficients (NOTCH_FLOOR_DB and shallower is refused, below
+  // NOTCH_WARN_DB a Filter has a warning).
   notchDepthDb(centre, { bandwidth, rate = 48000 } = {}) {
     const c = this.coefficients("bandreject", centre, { bandwidth, rate });
     return design.notchDepthDb(c, centre, rate);
@@ -422,22 +440,24 @@ class FilterBase {
   constructor(dsp, kind, frequency, options = {}) {
     const { bandwidth = null, rate = 48000, channels = null } = options;
     kind = design.checkKind(kind);
-    design.checkRate(rate);
     if (channels !== null && channels !== 1 && channels !== 2) {
       throw new RangeError(`channels must be 1 or 2, not ${repr(channels)}`);
     }
     this._dsp = dsp;
     this.kind = kind;
-    this.rate = rate;
     this.channels = channels ?? 1;
-    this._check(frequency, bandwidth);
+    this.rate = design.checkRate(rate);
+    // The Python module's ShallowNotchWarning, as a property.
+    this.warning = this._check(frequency, bandwidth, this.rate);
     this._state = dsp.exports.bdsp_state_new();
     if (!this._state) throw new Error("blockdsp: no memory for a filter");
-    this._set(frequency, bandwidth);
+    this._set(frequency, bandwidth, this.rate);
     dsp.exports.bdsp_reset(this._state);
   }
 
-  _check(frequency, bandwidth) {
+  // Checks a design at `rate`; returns the text of a notch shallower than
+  // NOTCH_WARN_DB, or null.
+  _check(frequency, bandwidth, rate) {
     const band = design.BAND_KINDS.includes(this.kind);
     frequency = design.number(band ? "centre" : "cutoff", frequency);
     if (band) {
@@ -449,21 +469,29 @@ class FilterBase {
       throw new RangeError(`a ${this.kind} takes no bandwidth`);
     }
     design.checkDesign(this._dsp._stored, this.kind, frequency,
-                       bandwidth ?? null, this.rate);
+                       bandwidth ?? null, rate);
+    return design.notchWarning(this._dsp._stored, this.kind, frequency,
+                               bandwidth, rate);
   }
 
-  _set(frequency, bandwidth) {
+  _set(frequency, bandwidth, rate) {
     this.frequency = frequency;
     this.bandwidth = bandwidth ?? null;
+    this.rate = rate;
     this._dsp._design(this._state, this.kind, frequency, bandwidth ?? 0,
-                      this.rate);
+                      rate);
   }
 
-  // A new frequency (and bandwidth, for the band filters) for the running
-  // filter: the coefficients change, the history carries over.
-  retune(frequency, { bandwidth = this.bandwidth } = {}) {
-    this._check(frequency, bandwidth);
-    this._set(frequency, bandwidth);
+  // Designs the filter anew, keeping its history: the next sample
+  // continues from the last two inputs and outputs under the new
+  // coefficients. Each value left out stays as it was (the kind cannot
+  // change). A refused design throws and leaves the filter as it was.
+  retune(frequency = this.frequency,
+         { bandwidth = this.bandwidth, rate = this.rate } = {}) {
+    rate = design.checkRate(rate);
+    const warning = this._check(frequency, bandwidth, rate);
+    this._set(frequency, bandwidth, rate);
+    this.warning = warning;
   }
 
   // [a0, a1, a2, b1, b2] as the library stores them: the filter is

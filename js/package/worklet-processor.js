@@ -70,13 +70,16 @@ class BlockdspFilterChainProcessor extends AudioWorkletProcessor {
     if (!filter || !(f > 0)) return;
     const band = filter.bandwidth !== null;
     const bandwidth = band ? (b > 0 ? b : filter.bandwidth) : null;
+    // The rule's verdict first: a refused design's message would search
+    // for the usable range, too long for the audio thread.
     const verdict = this.dsp.judge(filter.kind, f,
                                    { bandwidth, rate: this.rate });
-    if (verdict === USABLE) {
-      filter._set(f, bandwidth);
-    } else {
+    try {
+      if (verdict !== USABLE) throw new Error(`is ${verdict}`);
+      filter.retune(f, { bandwidth });
+    } catch (error) {
       this.port.postMessage({ type: "error", message:
-        `${filter.kind} at ${f} Hz is ${verdict} at ${this.rate} Hz` });
+        `${filter.kind} at ${f} Hz at ${this.rate} Hz: ${error.message}` });
     }
   }
 

@@ -28,6 +28,9 @@ const FILTER_CASES = [
   ["lowpass", 1e-05, {"rate": 44100}, "lowpass at 1e-05 Hz is unusable at 44100 Hz: the library's float coefficients make it unstable; the lowest cutoff that works at 44100 Hz is 2.48883 Hz"],
   ["highpass", 23990.0, {"rate": 48000}, null],
   ["lowpass", 1000, { channels: 2 }, null],
+  ["lowpass", 1000, { rate: 0, channels: 3 }, "channels must be 1 or 2, not 3"],
+  ["bandreject", 40, { bandwidth: 0.8, rate: 44100 }, "bandreject at 40 Hz with a bandwidth of 0.8 Hz is unusable at 44100 Hz: with the library's float coefficients its notch is only 19.8 dB deep at the centre, less than 20 dB; the depth follows how the coefficients round, so a slightly different centre or bandwidth can be much deeper"],
+  ["bandreject", 50, { bandwidth: 0.2, rate: 96000 }, "bandreject at 50 Hz with a bandwidth of 0.2 Hz is unusable at 96000 Hz: with the library's float coefficients its gain is more than 0.5 dB off the intended response; the lowest centre that works at 96000 Hz with this bandwidth is 862.85 Hz"],
   ["lowpass", 1000, { rate: "48000" },
    "the sample rate must be an integer number of hertz from 1 to 2147483647, not '48000'"],
   ["lowpass", true, {},
@@ -48,6 +51,44 @@ for (const [kind, frequency, options, message] of FILTER_CASES) {
     }
   });
 }
+
+// [design, the Python module's ShallowNotchWarning text or null]
+const WARNINGS = [
+  [[50, 10, 48000], "bandreject at 50 Hz with a bandwidth of 10 Hz at 48000 Hz: with the library's float coefficients the notch is only 38.1 dB deep at its centre; the depth follows how the coefficients round, so a slightly different centre or bandwidth can be much deeper"],
+  [[50, 0.5, 48000], "bandreject at 50 Hz with a bandwidth of 0.5 Hz at 48000 Hz: with the library's float coefficients the notch is only 20.8 dB deep at its centre; the depth follows how the coefficients round, so a slightly different centre or bandwidth can be much deeper"],
+  [[1000, 100, 48000], null],
+];
+
+for (const [[centre, bandwidth, rate], warning] of WARNINGS) {
+  test(`a notch at ${centre} Hz, ${bandwidth} Hz wide, at ${rate} Hz warns: ${warning !== null}`, () => {
+    const f = new dsp.Filter("bandreject", centre, { bandwidth, rate });
+    assert.equal(f.warning, warning);
+    const g = new dsp.Filter("bandreject", 1000, { bandwidth: 100, rate });
+    g.retune(centre, { bandwidth });
+    assert.equal(g.warning, warning, "retune sets it too");
+  });
+}
+
+test("integer samples are refused, as their scale is unknown", () => {
+  const f = new dsp.Filter("lowpass", 1000);
+  assert.throws(() => f.process(new Int16Array(3)), { message:
+    "x has dtype int16: integer samples are not filtered, since their scale is unknown; give floats instead, for full-scale PCM Float32Array.from(x, (v) => v / 32768)" });
+  assert.throws(() => f.process(new Uint8Array(3)), { message:
+    "x has dtype uint8: integer samples are not filtered, since their scale is unknown; give floats instead, for full-scale PCM Float32Array.from(x, (v) => (v - 128) / 128)" });
+});
+
+test("retune keeps what it is not given, and refuses as the constructor does", () => {
+  const f = new dsp.Filter("bandpass", 1000, { bandwidth: 100, rate: 44100 });
+  f.retune(undefined, { rate: 96000 });
+  assert.deepEqual([f.frequency, f.bandwidth, f.rate], [1000, 100, 96000]);
+  assert.deepEqual(f.coefficients,
+    dsp.coefficients("bandpass", 1000, { bandwidth: 100, rate: 96000 }));
+  assert.throws(() => f.retune(1000, { rate: 0 }), { message:
+    "the sample rate must be an integer number of hertz from 1 to 2147483647, not 0" });
+  assert.throws(() => f.retune(1000, { bandwidth: 0 }), { message:
+    "bandpass: the bandwidth must be a finite frequency strictly between 0 and 48000 Hz (half the rate 96000 Hz), not 0.0" });
+  assert.deepEqual([f.frequency, f.bandwidth, f.rate], [1000, 100, 96000]);
+});
 
 test("process refuses what is not numbers, and odd stereo", () => {
   const mono = new dsp.Filter("lowpass", 1000);
