@@ -10,9 +10,12 @@
 
 #include <cstddef>
 
+#include "filter_kind.h"
+
 namespace plugins {
 
-enum class Response { Lowpass, Highpass, Bandpass, Bandreject };
+// The filter kinds as the plugins' front-end names them.
+using Response = frontend::FilterKind;
 
 // A frequency control in hertz. Its usable range is given as fractions of
 // the sample rate, since the design depends on frequency / rate alone.

@@ -4,13 +4,6 @@
 
 namespace plugins {
 
-namespace {
-
-// The mode: the buffer holds input, and the output overwrites it.
-constexpr int kFilterInput = DSP_BW_INPUT | DSP_BW_OUTPUT;
-
-}  // namespace
-
 FilterInstance::FilterInstance(const FilterKind& kind, int sampleRate)
     : kind_(kind), sampleRate_(sampleRate), ranges_{}, state_{} {
   for (int c = 0; c < kind.controlCount; ++c) {
@@ -30,6 +23,7 @@ void FilterInstance::connect(int port, float* data) {
 
 void FilterInstance::activate() {
   DSP_BW_Reset(state_);
+  gate_.open();
   hasDesign_ = false;
 }
 
@@ -62,10 +56,11 @@ void FilterInstance::run(unsigned long frames) {
 
 void FilterInstance::runMono(unsigned long offset, unsigned long frames) {
   float* out = outputs_[0] + offset;
+  const int mode = gate_.mode(state_, 1, inputs_[0] + offset, frames);
   // In place when the host gives one buffer for both: then a plain copy
-  // onto itself, which the library allows.
+  // onto itself, which the library allows. (A silent call reads nothing.)
   DSP_Copy(out, inputs_[0] + offset, frames);
-  DSP_BW_Work(state_, out, frames, kFilterInput);
+  frontend::runCall(state_, out, frames, 1, mode);
 }
 
 void FilterInstance::runStereo(unsigned long offset, unsigned long frames) {
@@ -77,7 +72,8 @@ void FilterInstance::runStereo(unsigned long offset, unsigned long frames) {
     interleaved_[2 * i] = left[i];
     interleaved_[2 * i + 1] = right[i];
   }
-  DSP_BW_WorkStereo(state_, interleaved_, frames, kFilterInput);
+  const int mode = gate_.mode(state_, 2, interleaved_, frames);
+  frontend::runCall(state_, interleaved_, frames, 2, mode);
   float* outLeft = outputs_[0] + offset;
   float* outRight = outputs_[1] + offset;
   for (unsigned long i = 0; i < frames; ++i) {

@@ -13,6 +13,7 @@
 
 #include "blockdsp.h"
 #include "filter_catalogue.h"
+#include "ring_out.h"
 
 namespace plugins {
 
@@ -48,6 +49,9 @@ class FilterInstance {
   float designed_[2] = {0.0f, 0.0f};  // the clamped values of the design
   bool hasDesign_ = false;
   CBWState state_;
+  // Lets the output fall to exact zeros once the input is silent and the
+  // ring-out is below the smallest normal float (tools/frontend/ring_out.h).
+  frontend::SilenceGate gate_;
   float interleaved_[2 * kCallFrames];
 };
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "design.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -37,20 +39,7 @@ void designAtRate(CBWState& state, Response response, int sampleRate,
                   float frequency, float bandwidth) {
   RateLock lock;
   DSP_Init(sampleRate);
-  switch (response) {
-    case Response::Lowpass:
-      DSP_BW_InitLowpass(state, frequency);
-      break;
-    case Response::Highpass:
-      DSP_BW_InitHighpass(state, frequency);
-      break;
-    case Response::Bandpass:
-      DSP_BW_InitBandpass(state, frequency, bandwidth);
-      break;
-    case Response::Bandreject:
-      DSP_BW_InitBandreject(state, frequency, bandwidth);
-      break;
-  }
+  frontend::designStored(state, response, frequency, bandwidth);
 }
 
 }  // namespace plugins

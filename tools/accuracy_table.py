@@ -6,9 +6,12 @@
 For each sample rate and filter type: the lowest frequency from which the
 design the library stores (float coefficients) stays within 0.1 dB, 0.5 dB
 (the limit the Python module and blockdsp-filter accept) and 1 dB of the
-double-precision design at the cutoff (bandpass: the centre; band-reject:
-both band edges), and the highest frequency at which the stored design is
-unstable. Frequencies are scanned on a 1/96-octave grid from 0.001 Hz; a
+double-precision design at the cutoff (bandpass: the centre and the band
+edges; band-reject: the band edges; an edge where it lies between 0 and half
+the rate), and the highest frequency at which the stored design is
+unstable. A second table gives the depth of some notches at their centre,
+-20 log10 |H| from the stored coefficients, which blockdsp-filter and the
+Python module require to be at least 20 dB (and warn about below 60 dB). Frequencies are scanned on a 1/96-octave grid from 0.001 Hz; a
 frequency counts as the lowest when every grid point from it up to a
 quarter of the rate passes. The band filters are scanned at a fixed Q
 (bandwidth = centre / Q).
@@ -36,6 +39,9 @@ TYPES = [
     ("band-reject, Q = 10", "bandreject", 10.0),
 ]
 TOLERANCES = (0.1, 0.5, 1.0)
+# (centre, bandwidth) of the notches whose depth the second table gives.
+NOTCHES = [(50.0, 10.0), (50.0, 0.5), (60.0, 10.0), (100.0, 10.0),
+           (1000.0, 10.0), (1000.0, 100.0)]
 BEGIN = "<!-- accuracy table: tools/accuracy_table.py -->"
 END = "<!-- end of accuracy table -->"
 
@@ -85,6 +91,24 @@ def table():
             lines.append("| %g kHz | %s | %s | %s | %s | %s |" % (
                 rate / 1000, label, *(hertz(v) for v in lowest),
                 hertz(unstable)))
+    lines += [
+        "",
+        "| notch depth at the centre (dB) | %s |"
+        % " | ".join("%g kHz" % (r / 1000) for r in RATES),
+        "|---|%s" % ("---:|" * len(RATES)),
+    ]
+    for centre, bandwidth in NOTCHES:
+        cells = []
+        for rate in RATES:
+            stored = design.stored_coefficients(
+                "bandreject", design.as_float32(centre),
+                design.as_float32(bandwidth), rate)
+            depth = design.notch_depth_db(stored, centre, rate)
+            usable = design.judge("bandreject", centre, bandwidth,
+                                  rate) == design.USABLE
+            cells.append("%.1f%s" % (depth, "" if usable else " (refused)"))
+        lines.append("| %g Hz, %g Hz wide | %s |" % (
+            centre, bandwidth, " | ".join(cells)))
     return "\n".join(lines)
 
 

@@ -95,7 +95,7 @@ def error_db(kind, frequency, bandwidth, rate):
     exact = design.exact_coefficients(kind, frequency, bandwidth, rate)
     settle = settling_frames(stored)
     worst = 0.0
-    for point in design.check_points(kind, frequency, bandwidth):
+    for point in design.check_points(kind, frequency, bandwidth, rate):
         error = measured_gain_db(state, point, rate, settle) - \
             design.gain_db(exact, point, rate)
         worst = max(worst, abs(error))

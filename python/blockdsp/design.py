@@ -13,10 +13,13 @@ design is usable when
     |b2| < 1 and |b1| < 1 + b2;
   - its gain |H(e^jw)|, computed in double from the stored floats, is
     within 0.5 dB of the same design computed in double throughout, at the
-    cutoff (lowpass, highpass), at the centre (bandpass) or at both band
-    edges centre +- bandwidth/2 (band-reject; the gain of a real filter is
-    even in frequency, so an edge beyond 0 Hz or half the rate is judged
-    at its mirror image).
+    cutoff (lowpass, highpass), at the centre and the band edges centre +-
+    bandwidth/2 (bandpass) or at the band edges (band-reject), an edge
+    only where it lies strictly between 0 and half the rate;
+  - a band-reject is at least NOTCH_FLOOR_DB deep at its centre.
+
+This is the rule of blockdsp-filter and the plugins (tools/frontend/design.h
+in the source tree), tested against it.
 
 A band-reject filter's float coefficients also set how deep its notch is:
 its depth, the loss at the centre frequency computed in double from the
@@ -55,6 +58,7 @@ USABLE = "usable"
 OUT_OF_RANGE = "out of range"
 UNSTABLE = "unstable"
 INACCURATE = "inaccurate"
+SHALLOW_NOTCH = "shallow notch"
 
 _PI = 3.141592653589793  # the library's constant
 _MAX_RATE = 2**31 - 1
@@ -184,11 +188,16 @@ def gain_db(coefficients, frequency, rate):
     return 20.0 * math.log10(magnitude) if magnitude > 0 else -math.inf
 
 
-def check_points(kind, frequency, bandwidth):
-    """Where the gain is compared: the cutoff, the centre, or both edges."""
-    if kind == "bandreject":
-        return (frequency - bandwidth / 2.0, frequency + bandwidth / 2.0)
-    return (frequency,)
+def check_points(kind, frequency, bandwidth, rate):
+    """Where the gain is compared: the cutoff; a bandpass's centre and band
+    edges; a band-reject's band edges; each edge only where it lies
+    strictly between 0 and half the rate."""
+    points = [] if kind == "bandreject" else [frequency]
+    if kind in BAND_KINDS:
+        for edge in (frequency - bandwidth / 2.0, frequency + bandwidth / 2.0):
+            if _inside(edge, rate):
+                points.append(edge)
+    return tuple(points)
 
 
 def gain_errors(kind, frequency, bandwidth, rate):
@@ -198,7 +207,7 @@ def gain_errors(kind, frequency, bandwidth, rate):
     stored = stored_coefficients(kind, f32, bw32, rate)
     exact = exact_coefficients(kind, frequency, bandwidth, rate)
     errors = []
-    for point in check_points(kind, frequency, bandwidth):
+    for point in check_points(kind, frequency, bandwidth, rate):
         error = gain_db(stored, point, rate) - gain_db(exact, point, rate)
         errors.append(error if math.isfinite(error) else math.nan)
     return stored, errors
@@ -220,16 +229,20 @@ def in_range(kind, frequency, bandwidth, rate):
 
 
 def judge(kind, frequency, bandwidth, rate, tolerance_db=TOLERANCE_DB):
-    """USABLE, OUT_OF_RANGE, UNSTABLE or INACCURATE (gain off by more than
-    `tolerance_db` at a check point)."""
+    """USABLE, OUT_OF_RANGE, UNSTABLE, INACCURATE (gain off by more than
+    `tolerance_db` at a check point) or SHALLOW_NOTCH (a band-reject less
+    than NOTCH_FLOOR_DB deep at its centre)."""
     if not in_range(kind, frequency, bandwidth, rate):
         return OUT_OF_RANGE
     stored, errors = gain_errors(kind, frequency, bandwidth, rate)
     if not is_stable(stored):
         return UNSTABLE
-    if all(abs(e) <= tolerance_db for e in errors):  # False for nan
-        return USABLE
-    return INACCURATE
+    if not all(abs(e) <= tolerance_db for e in errors):  # False for nan
+        return INACCURATE
+    if kind == "bandreject" and \
+            not -gain_db(stored, frequency, rate) >= NOTCH_FLOOR_DB:
+        return SHALLOW_NOTCH
+    return USABLE
 
 
 def grid(rate):
@@ -332,24 +345,22 @@ def check_design(kind, frequency, bandwidth, rate):
                          "not %r" % (kind, nyquist, rate, bandwidth))
     fault = judge(kind, frequency, bandwidth, rate)
     if fault == USABLE:
-        depth = notch_depth_db(kind, frequency, bandwidth, rate)
-        if depth is not None and not depth >= NOTCH_FLOOR_DB:
-            raise ValueError(
-                "bandreject at %s with a bandwidth of %s is unusable at %d "
-                "Hz: with the library's float coefficients its notch is only "
-                "%.1f dB deep at the centre, less than %g dB; the depth "
-                "follows how the coefficients round, so a slightly different "
-                "centre or bandwidth can be much deeper"
-                % (hertz(frequency), hertz(bandwidth), rate, depth,
-                   NOTCH_FLOOR_DB))
         return
     design = "%s at %s%s" % (kind, hertz(frequency),
                              " with a bandwidth of %s" % hertz(bandwidth)
                              if band else "")
-    reason = ("the library's float coefficients make it unstable"
-              if fault == UNSTABLE else
-              "with the library's float coefficients its gain is more than "
-              "%g dB off the intended response" % TOLERANCE_DB)
+    if fault == UNSTABLE:
+        reason = "the library's float coefficients make it unstable"
+    elif fault == SHALLOW_NOTCH:
+        reason = ("with the library's float coefficients its notch is only "
+                  "%.1f dB deep at the centre, less than %g dB (the depth "
+                  "follows how the coefficients round, so a slightly "
+                  "different centre or bandwidth can be much deeper)"
+                  % (notch_depth_db(kind, frequency, bandwidth, rate),
+                     NOTCH_FLOOR_DB))
+    else:
+        reason = ("with the library's float coefficients its gain is more "
+                  "than %g dB off the intended response" % TOLERANCE_DB)
     high = frequency > rate / 4.0
     limit = highest_usable(kind, bandwidth, rate) if high else \
         lowest_usable(kind, bandwidth, rate)

@@ -103,6 +103,96 @@ TEST(NonFinite, NaNIntoAnIntegerFormatIsWritten) {
   EXPECT_EQ(readSound(dir / "out.flac").frames(), 4800);
 }
 
+// Overflow made inside the chain: finite input, non-finite output, counted
+// in one warning; where the format cannot store it, the refusal says why.
+struct OverflowCase {
+  const char* name;
+  std::vector<std::pair<long, float>> samples;  // the rest of 4800 are 0
+  std::vector<std::string> chain;
+  const char* out;
+  int status;
+  const char* message;
+};
+
+std::ostream& operator<<(std::ostream& os, const OverflowCase& c) {
+  return os << c.name;
+}
+
+class OverflowTest : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(OverflowTest, IsCountedAndExplained) {
+  const OverflowCase& c = GetParam();
+  ScratchDir dir;
+  Sound in;
+  in.samples.assign(4800, 0.0f);
+  for (const auto& [at, value] : c.samples) in.samples[at] = value;
+  writeSound(dir / "in.wav", in);
+  std::vector<std::string> args{"in.wav", c.out};
+  args.insert(args.end(), c.chain.begin(), c.chain.end());
+  const ToolResult result = runTool(args, dir.path());
+  EXPECT_EQ(result.status, c.status) << result.err;
+  EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+      << result.err;
+  if (c.status != 0) return;
+  // The warning's count is the output's.
+  const Sound out = readSound(dir / c.out);
+  const long nonFinite =
+      std::count_if(out.samples.begin(), out.samples.end(),
+                    [](float v) { return !std::isfinite(v); });
+  EXPECT_NE(result.err.find(std::to_string(nonFinite) + " output sample"),
+            std::string::npos)
+      << result.err;
+}
+
+constexpr float kMax = std::numeric_limits<float>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, OverflowTest,
+    ::testing::Values(
+        OverflowCase{"HighpassOfFullFloats",
+                     {{0, kMax},
+                      {1, -kMax},
+                      {2, kMax},
+                      {3, -kMax},
+                      {4, kMax},
+                      {5, -kMax},
+                      {6, kMax},
+                      {7, -kMax}},
+                     {"--highpass", "20000"},
+                     "out.wav",
+                     0,
+                     "output samples are NaN or infinite in 'out.wav', the "
+                     "first in frame 6 (counted from 0): the filters or gains "
+                     "overflowed the float range"},
+        OverflowCase{"GainPastTheTop",
+                     {{0, 3e38f}},
+                     {"--gain", "6"},
+                     "out.wav",
+                     0,
+                     "1 output sample is NaN or infinite in 'out.wav', the "
+                     "first in frame 0"},
+        OverflowCase{"GainThenTail",
+                     {{10, 3e38f}},
+                     {"--gain", "6", "--lowpass", "1000", "--tail"},
+                     "out.wav",
+                     0,
+                     "NaN or infinite in 'out.wav', the first in frame 10"},
+        OverflowCase{"IntoFlac",
+                     {{0, kMax},
+                      {1, -kMax},
+                      {2, kMax},
+                      {3, -kMax},
+                      {4, kMax},
+                      {5, -kMax},
+                      {6, kMax},
+                      {7, -kMax}},
+                     {"--highpass", "20000"},
+                     "out.flac",
+                     1,
+                     "cannot write 'out.flac': this format cannot store its "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Files whose header announces 4800 frames, cut to `keptBytes` bytes.
 struct CutCase {
   const char* name;
@@ -179,6 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
                 0.0, true},
         CutCase{"Au16Stereo", "cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2,
                 7000, 1.0 / 32768, true},
+        // Cut in the middle of a frame: the header's count is still named.
+        CutCase{"WavFloatStereoMidFrame", "cut.wav",
+                SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 20001, 0.0, true},
+        CutCase{"Wav16StereoMidFrame", "cut.wav",
+                SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 10003, 1.0 / 32768, true},
+        CutCase{"Au16StereoMidFrame", "cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16,
+                2, 7001, 1.0 / 32768, true},
         CutCase{"Flac", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 60000,
                 1.0 / 32768, false}),
     [](const auto& info) { return std::string(info.param.name); });

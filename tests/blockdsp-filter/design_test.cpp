@@ -1,9 +1,12 @@
 // Which (rate, frequency, type) designs the tool accepts, against a model of
 // the rule written here: the library's float coefficients must be stable
 // (|b2| < 1, |b1| < 1 + b2) and their gain within 0.5 dB of the same design
-// in double precision, at the cutoff (lowpass, highpass), the centre
-// (bandpass) or both band edges (band-reject). A refusal names the lowest
-// frequency that works at the rate (the highest, above a quarter of it).
+// in double precision, at the cutoff (lowpass, highpass), the centre and the
+// band edges (bandpass) or the band edges (band-reject), each edge only where
+// it lies inside (0, rate/2); and a band-reject must be at least 20 dB deep
+// at its centre (a notch less than 60 dB deep is made, with a warning that
+// gives its depth). A refusal names the lowest frequency that works at the
+// rate (the highest, above a quarter of it).
 #include <blockdsp.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,13 +103,23 @@ bool usable(Kind kind, double f, double bw, int rate) {
   const Biquad s = stored(kind, f, bw, rate);
   if (!(std::fabs(s.b2) < 1.0 && std::fabs(s.b1) < 1.0 + s.b2)) return false;
   const Biquad x = ideal(kind, f, bw, rate);
-  std::vector<double> points{f};
-  if (kind == Kind::Bandreject) points = {f - bw / 2, f + bw / 2};
+  std::vector<double> points;
+  if (kind != Kind::Bandreject) points.push_back(f);
+  if (isBand(kind)) {
+    for (const double edge : {f - bw / 2, f + bw / 2}) {
+      if (edge > 0 && edge < nyquist) points.push_back(edge);
+    }
+  }
   for (const double p : points) {
     const double error = magnitudeDb(s, p, rate) - magnitudeDb(x, p, rate);
     if (!(std::fabs(error) <= 0.5)) return false;
   }
-  return true;
+  return kind != Kind::Bandreject || -magnitudeDb(s, f, rate) >= 20.0;
+}
+
+// The depth of the stored notch at its centre, in dB.
+double notchDepth(double f, double bw, int rate) {
+  return -magnitudeDb(stored(Kind::Bandreject, f, bw, rate), f, rate);
 }
 
 std::string text(double value) {
@@ -148,6 +162,7 @@ std::ostream& operator<<(std::ostream& os, const DesignCase& c) {
 const char kUnstable[] = "make it unstable";
 const char kInaccurate[] = "more than 0.5 dB off the intended response";
 const char kNarrow[] = "is too narrow at this rate";
+const char kShallow[] = "deep at its centre (at least 20 dB is needed)";
 
 class DesignTest : public ::testing::TestWithParam<DesignCase> {};
 
@@ -161,7 +176,14 @@ TEST_P(DesignTest, AcceptsExactlyTheUsableDesigns) {
   const ToolResult result = run.run(c.kind, c.f, c.bw);
   if (accepted) {
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    if (c.kind == Kind::Bandreject && notchDepth(f, bw, c.rate) < 60.0) {
+      char figure[64];
+      std::snprintf(figure, sizeof figure, "is a notch only %.1f dB deep",
+                    notchDepth(f, bw, c.rate));
+      EXPECT_NE(result.err.find(figure), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.err, "");
+    }
     return;
   }
   EXPECT_EQ(result.status, 1);
@@ -186,8 +208,9 @@ TEST_P(DesignTest, AcceptsExactlyTheUsableDesigns) {
   // The frequency named works, and so does the tool with it...
   EXPECT_TRUE(usable(c.kind, limit, bw, c.rate)) << limit;
   EXPECT_EQ(run.run(c.kind, text(limit), c.bw).status, 0) << limit;
-  // ...and the grid point (1/96 octave) beyond it does not.
-  const double beyond = limit * std::exp2(high ? 1.0 / 96 : -1.0 / 96);
+  // ...and the grid point (1/96 octave from 0.001 Hz) beyond it does not.
+  const double step = std::round(96.0 * std::log2(limit / 0.001));
+  const double beyond = 0.001 * std::exp2((step + (high ? 1 : -1)) / 96.0);
   EXPECT_TRUE(!usable(c.kind, beyond, bw, c.rate) || beyond >= c.rate / 2.0)
       << beyond;
 }
@@ -222,7 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
         DesignCase{"BandrejectAt1Hz", 44100, Kind::Bandreject, "1", "1",
                    kUnstable},
         DesignCase{"HopelessBandwidth", 48000, Kind::Bandpass, "100", "0.0001",
-                   kNarrow}),
+                   kNarrow},
+        // The notch's depth at its centre: 20.8 dB passes, 20 dB is the
+        // floor, a deep one passes without a warning.
+        DesignCase{"ShallowMainsNotch", 48000, Kind::Bandreject, "50", "0.5",
+                   ""},
+        DesignCase{"TooShallowNotch", 48000, Kind::Bandreject, "1.75", "17.5",
+                   kShallow},
+        DesignCase{"DeepNotch", 48000, Kind::Bandreject, "1000", "100", ""},
+        // Band edges beyond 0 Hz or half the rate are not judged; one
+        // inside always is.
+        DesignCase{"NotchFromBelowZero", 48000, Kind::Bandreject, "2.5", "17.5",
+                   ""},
+        DesignCase{"NotchPastTheTop", 48000, Kind::Bandreject, "23000", "4000",
+                   ""},
+        // A bandpass right at its centre but off at an edge.
+        DesignCase{"BandpassOffAtAnEdge", 48000, Kind::Bandpass, "3.7", "0.05",
+                   kInaccurate}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random designs, most of them near the low end where the floats give out:

@@ -40,11 +40,6 @@ void populate(const ScratchDir& dir) {
   other.sampleRate = 44100;
   other.samples = noise(200, 0.5f, 4);
   writeSound(dir / "in44k.wav", other);
-  Sound three;
-  three.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  three.channels = 3;
-  three.samples = noise(3 * 50, 0.5f, 3);
-  writeSound(dir / "three.wav", three);
   std::ofstream(dir / "text.wav") << "not a sound file\n";
   std::ofstream(dir / "empty.wav");
   mkdir((dir / "subdir").c_str(), 0777);
@@ -90,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Missing", {"missing.wav", "out.wav"}, "cannot read"},
         RefusedCase{"Directory", {"subdir", "out.wav"}, "is a directory"},
         RefusedCase{"NotSound", {"text.wav", "out.wav"}, "not a sound file"},
-        RefusedCase{"Empty", {"empty.wav", "out.wav"}, "not a sound file"},
-        RefusedCase{"ThreeChannels", {"three.wav", "out.wav"}, "3 channels"}),
+        RefusedCase{"Empty", {"empty.wav", "out.wav"}, "not a sound file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -135,6 +135,20 @@ std::ostream& operator<<(std::ostream& os, const TailCase& c) {
 
 class TailTest : public ::testing::TestWithParam<TailCase> {};
 
+// `err` without the warnings that give a shallow notch's depth.
+std::string withoutNotchWarnings(const std::string& err) {
+  std::string kept;
+  std::string::size_type at = 0;
+  while (at < err.size()) {
+    std::string::size_type end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(at, end - at);
+    if (line.find(" is a notch only ") == std::string::npos) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 double largest(const std::vector<float>& samples, std::size_t from) {
   double peak = 0.0;
   for (std::size_t i = from; i < samples.size(); ++i) {
@@ -153,7 +167,7 @@ TEST_P(TailTest, RingsOutUntilTheFormatResolvesNothingMore) {
 
   const ToolResult result = runTool(commandLine(c.chain, true), dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(withoutNotchWarnings(result.err), "");
   const Sound out = readSound(dir / "out.wav");
   ASSERT_GE(out.frames(), c.frames);
   const long tail = out.frames() - c.frames;

@@ -55,6 +55,7 @@ USABLE = [
     ("bandreject", 500.0, 1200.0, 44100),  # from -100 Hz
     ("bandreject", 50.0, 10.0, 48000),
     ("bandpass", 1000.0, 0.02, 48000),
+    ("bandreject", 23000.0, 4000.0, 48000),  # an edge past the top
 ]
 
 
@@ -84,7 +85,7 @@ UNUSABLE = [
     ("bandreject", 50.0, 0.02, 48000, rule.INACCURATE),
     ("highpass", 23999.0, None, 48000, rule.UNSTABLE),  # at the top
     ("lowpass", 47999.0, None, 96000, rule.UNSTABLE),
-    ("bandreject", 23000.0, 4000.0, 48000, rule.INACCURATE),  # edge > top
+    ("bandreject", 1.75, 17.5, 48000, rule.SHALLOW_NOTCH),  # 18.0 dB
 ]
 
 
@@ -178,15 +179,19 @@ def model_verdict(kind, frequency, bandwidth, rate, tolerance):
         return rule.UNSTABLE, 0.0  # on the circle to within rounding
     if radius > 1.0:
         return rule.UNSTABLE, np.inf
-    points = [frequency] if kind != "bandreject" else \
-        [frequency - bandwidth / 2, frequency + bandwidth / 2]
+    edges = [e for e in (frequency - bandwidth / 2, frequency + bandwidth / 2)
+             if 0 < e < rate / 2] if kind in rule.BAND_KINDS else []
+    points = ([frequency] if kind != "bandreject" else []) + edges
     _, h = scipy.signal.freqz([a0, a1, a2], [1.0, b1, b2], worN=points,
                               fs=rate)
     if kind in ("lowpass", "highpass"):
         b, a = scipy.signal.butter(2, frequency, btype=kind, fs=rate)
         _, ideal = scipy.signal.freqz(b, a, worN=points, fs=rate)
-    elif kind == "bandpass":
-        ideal = np.ones(1)  # unity at the centre
+    elif kind == "bandpass":  # unity at the centre, 1/sqrt(2) at the edges
+        w = 2 * np.pi * np.array(points) / rate
+        w0, half = 2 * np.pi * frequency / rate, np.pi * bandwidth / rate
+        num = np.tan(half) * np.sin(w)
+        ideal = num / np.sqrt(num ** 2 + (np.cos(w) - np.cos(w0)) ** 2)
     else:  # the notch's edges, from its bilinear prototype
         w = 2 * np.pi * np.array(points) / rate
         w0, half = 2 * np.pi * frequency / rate, np.pi * bandwidth / rate
@@ -196,7 +201,15 @@ def model_verdict(kind, frequency, bandwidth, rate, tolerance):
         error = np.abs(20 * np.log10(np.abs(h) / np.abs(ideal)))
     worst = np.max(error) if np.all(np.isfinite(error)) else np.inf
     verdict = rule.USABLE if worst <= tolerance else rule.INACCURATE
-    return verdict, abs(worst - tolerance)
+    margin = abs(worst - tolerance)
+    if verdict == rule.USABLE and kind == "bandreject":
+        _, centre = scipy.signal.freqz([a0, a1, a2], [1.0, b1, b2],
+                                       worN=[frequency], fs=rate)
+        depth = -20 * np.log10(np.abs(centre[0]))
+        if depth < rule.NOTCH_FLOOR_DB:
+            verdict = rule.SHALLOW_NOTCH
+        margin = min(margin, abs(depth - rule.NOTCH_FLOOR_DB))
+    return verdict, margin
 
 
 def random_designs(count, seed):
@@ -218,7 +231,8 @@ def random_designs(count, seed):
 
 
 def test_rule_agrees_with_the_independent_model():
-    seen = {rule.USABLE: 0, rule.UNSTABLE: 0, rule.INACCURATE: 0}
+    seen = {rule.USABLE: 0, rule.UNSTABLE: 0, rule.INACCURATE: 0,
+            rule.SHALLOW_NOTCH: 0}
     for kind, frequency, bandwidth, rate in random_designs(1500, 21):
         for tolerance in (0.1, 0.5, 1.0):
             expected, margin = model_verdict(kind, frequency, bandwidth,
@@ -229,4 +243,5 @@ def test_rule_agrees_with_the_independent_model():
             assert got == expected, (kind, frequency, bandwidth, rate,
                                      tolerance)
             seen[got] += 1
-    assert min(seen.values()) > 100, seen
+    assert min(seen[v] for v in (rule.USABLE, rule.UNSTABLE,
+                                 rule.INACCURATE)) > 100, seen

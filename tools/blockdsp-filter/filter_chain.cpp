@@ -4,112 +4,134 @@
 #include <cmath>
 #include <vector>
 
+#include "design.h"
+#include "ring_out.h"
+
 namespace {
 
-// DSP_BW_Work / DSP_BW_WorkStereo mode: the buffer holds input, and the
-// output overwrites it.
+// DSP_BW_Work modes: the buffer holds input, or the input is silent; the
+// output overwrites the buffer in both.
 constexpr int kInput = DSP_BW_INPUT | DSP_BW_OUTPUT;
+constexpr int kSilent = DSP_BW_OUTPUT;
 
-// The amplitude of what a filter's history still holds with silent input
-// from here on. With complex poles r e^(+-j theta) the ring-out is
-// A r^n cos(n theta + phi), and A follows from the last two outputs; with
-// real poles it is a sum of two decaying exponentials, bounded here by the
-// larger output.
-double freeAmplitude(const CBWState& state, int channel) {
-  const double b1 = state.b1;
-  const double b2 = state.b2;
-  const double y1 = state.hist[channel].y1;
-  const double y2 = state.hist[channel].y2;
-  const double discriminant = 4.0 * b2 - b1 * b1;
-  if (discriminant > 0.0) {
-    const double r = std::sqrt(b2);
-    const double cosine = -b1 / (2.0 * r);
-    const double sine2 = discriminant / (4.0 * b2);
-    const double v = r * y2;
-    return std::sqrt(
-        std::max(0.0, (y1 * y1 - 2.0 * y1 * v * cosine + v * v) / sine2));
+float peak(const float* samples, unsigned long n) {
+  float largest = 0.0f;
+  for (unsigned long i = 0; i < n; ++i) {
+    largest = std::max(largest, std::fabs(samples[i]));
   }
-  return std::max(std::fabs(y1), std::fabs(y2));
+  return largest;
 }
 
 }  // namespace
 
 FilterChain::FilterChain(const std::vector<Stage>& stages, int sampleRate,
-                         int channels)
-    : channels_(channels) {
+                         int channels, double silenceFloor)
+    : channels_(channels),
+      silenceFloor_(silenceFloor),
+      silent_(channels, 0),
+      planar_(kBlockFrames * channels) {
   DSP_Init(sampleRate);
   for (const Stage& stage : stages) {
-    Step step{stage.kind, CBWState{}, 1.0f};
-    const float first = static_cast<float>(stage.first);
-    const float second = static_cast<float>(stage.second);
-    switch (stage.kind) {
-      case Stage::Kind::Lowpass:
-        DSP_BW_InitLowpass(step.state, first);
-        break;
-      case Stage::Kind::Highpass:
-        DSP_BW_InitHighpass(step.state, first);
-        break;
-      case Stage::Kind::Bandpass:
-        DSP_BW_InitBandpass(step.state, first, second);
-        break;
-      case Stage::Kind::Bandreject:
-        DSP_BW_InitBandreject(step.state, first, second);
-        break;
-      case Stage::Kind::Gain:
-        step.gain = linearGain(stage.first);
-        break;
+    Step step{stage.gain, 1.0f, 0.0, {}};
+    if (stage.gain) {
+      step.factor = linearGain(stage.first);
+    } else {
+      CBWState state;
+      frontend::designStored(state, stage.filter,
+                             static_cast<float>(stage.first),
+                             static_cast<float>(stage.second));
+      // A silent history: an empty input has no ring-out either.
+      DSP_BW_Reset(state);
+      step.impulseSum =
+          frontend::impulseSum(frontend::storedCoefficients(state));
+      step.states.assign(channels, state);
     }
-    // A silent history: an empty input has no ring-out either.
-    DSP_BW_Reset(step.state);
     steps_.push_back(step);
   }
 }
 
-bool FilterChain::work(Step& step, float* block, unsigned long frames,
-                       int mode) {
-  return channels_ == 2 ? DSP_BW_WorkStereo(step.state, block, frames, mode)
-                        : DSP_BW_Work(step.state, block, frames, mode);
+bool FilterChain::mayFallSilent(int channel) const {
+  double bound = 0.0;  // the input is silent from here on
+  for (const Step& step : steps_) {
+    if (step.gain) {
+      bound *= std::fabs(step.factor);
+    } else {
+      bound = frontend::outputBound(step.states[channel], 0, step.impulseSum,
+                                    bound);
+    }
+  }
+  return bound < silenceFloor_;
+}
+
+void FilterChain::runChannel(int channel, unsigned long frames,
+                             std::vector<double>* levels) {
+  float* samples = &planar_[channel * kBlockFrames];
+  if (!frontend::allZero(samples, frames)) {
+    silent_[channel] = 0;
+  } else if (!silent_[channel] && mayFallSilent(channel)) {
+    silent_[channel] = 1;
+  }
+  const int mode = silent_[channel] ? kSilent : kInput;
+  std::size_t filter = 0;
+  for (Step& step : steps_) {
+    if (step.gain) {
+      DSP_Amp(samples, frames, step.factor);
+      if (levels != nullptr) {
+        for (std::size_t i = 0; i < filter; ++i) {
+          (*levels)[i] *= std::fabs(step.factor);
+        }
+      }
+      continue;
+    }
+    CBWState& state = step.states[channel];
+    frontend::runCall(state, samples, frames, 1, mode);
+    if (levels != nullptr) {
+      const double level = std::max<double>(
+          peak(samples, frames),
+          frontend::ringBound(state.b1, state.b2, state.hist[0].y1,
+                              state.hist[0].y2));
+      (*levels)[filter] = level;
+    }
+    ++filter;
+  }
 }
 
 void FilterChain::process(float* block, unsigned long frames) {
-  for (Step& step : steps_) {
-    if (step.kind == Stage::Kind::Gain) {
-      DSP_Amp(block, frames * channels_, step.gain);
-    } else {
-      work(step, block, frames, kInput);
+  for (int c = 0; c < channels_; ++c) {
+    float* samples = &planar_[c * kBlockFrames];
+    for (unsigned long i = 0; i < frames; ++i) {
+      samples[i] = block[i * channels_ + c];
+    }
+    runChannel(c, frames, nullptr);
+    for (unsigned long i = 0; i < frames; ++i) {
+      block[i * channels_ + c] = samples[i];
     }
   }
-}
-
-float FilterChain::peak(const float* block) const {
-  float largest = 0.0f;
-  for (unsigned long i = 0; i < kBlockFrames * channels_; ++i) {
-    largest = std::max(largest, std::fabs(block[i]));
-  }
-  return largest;
 }
 
 bool FilterChain::ringOut(float* block, float floor) {
-  DSP_Zero(block, kBlockFrames * channels_);
+  std::size_t filters = 0;
+  for (const Step& step : steps_) filters += step.gain ? 0 : 1;
   // The largest level, already scaled by the gains that follow, that any
-  // stage may still pass on.
-  std::vector<double> levels;
-  for (Step& step : steps_) {
-    if (step.kind == Stage::Kind::Gain) {
-      DSP_Amp(block, kBlockFrames * channels_, step.gain);
-      for (double& level : levels) level *= std::fabs(step.gain);
-    } else {
-      work(step, block, kBlockFrames, kInput);
-      double level = peak(block);
-      for (int c = 0; c < channels_; ++c) {
-        level = std::max(level, freeAmplitude(step.state, c));
-      }
-      levels.push_back(level);
+  // stage of any channel may still pass on; the last is the output's.
+  std::vector<double> levels(filters, 0.0);
+  std::vector<double> channelLevels(filters);
+  double output = 0.0;
+  for (int c = 0; c < channels_; ++c) {
+    float* samples = &planar_[c * kBlockFrames];
+    std::fill(samples, samples + kBlockFrames, 0.0f);
+    std::fill(channelLevels.begin(), channelLevels.end(), 0.0);
+    runChannel(c, kBlockFrames, &channelLevels);
+    for (std::size_t i = 0; i < filters; ++i) {
+      levels[i] = std::max(levels[i], channelLevels[i]);
+    }
+    output = std::max<double>(output, peak(samples, kBlockFrames));
+    for (unsigned long i = 0; i < kBlockFrames; ++i) {
+      block[i * channels_ + c] = samples[i];
     }
   }
-  levels.push_back(peak(block));
   for (const double level : levels) {
     if (!(level < floor)) return true;
   }
-  return false;
+  return !(output < floor);
 }

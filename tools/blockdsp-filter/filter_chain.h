@@ -1,5 +1,7 @@
-// The processing steps of one run, applied block by block to mono or
-// interleaved stereo samples through the library.
+// The processing steps of one run, applied block by block through the
+// library to interleaved samples of any number of channels: every channel
+// is a chain of its own (its own filter records, its own silence gate), so
+// each comes out exactly as if it had been filtered alone.
 #ifndef BLOCKDSP_FILTER_FILTER_CHAIN_H
 #define BLOCKDSP_FILTER_FILTER_CHAIN_H
 
@@ -15,32 +17,54 @@ class FilterChain {
   // the history cleared, which would put a transient at every block edge.
   static constexpr unsigned long kBlockFrames = DSP_BW_TAIL_FRAMES;
 
-  // Sets the library's sample rate and designs every filter stage.
-  FilterChain(const std::vector<Stage>& stages, int sampleRate, int channels);
+  // Sets the library's sample rate and designs every filter stage for each
+  // of `channels` channels. `silenceFloor`: the level below which the
+  // output holds nothing (see process()).
+  FilterChain(const std::vector<Stage>& stages, int sampleRate, int channels,
+              double silenceFloor);
 
-  // Runs every stage in order over `frames` (at most kBlockFrames) frames of
-  // input, in place.
+  // Runs every stage in order over `frames` (at most kBlockFrames) frames
+  // of interleaved input, in place.
+  //
+  // Silence: a channel whose block of input is all zeros, and whose chain
+  // can put out nothing from here on that reaches the floor, is run as
+  // silent input (the library's mode 2) from then on, until its input is
+  // not silent: the library's tail rule then clears the history within 256
+  // frames, and the channel's output is exact zeros. What the chain can
+  // still put out is bounded stage by stage: a filter's ring-out from its
+  // history (frontend::outputBound) plus the most its input can still
+  // bring (the bound of the stages before it, times its impulseSum), and a
+  // gain scales the bound. Until a channel's gate closes, its output is
+  // bit for bit what the library gives with input (mode 3) throughout.
   void process(float* block, unsigned long frames);
 
   // Fills `block` (kBlockFrames frames) with the next stretch of ring-out
-  // once the input has ended, by running silence as input through every
-  // stage, so that it continues the output without a seam. Returns false,
-  // leaving nothing to write, once the chain's output and every filter's
-  // ring-out (its output over the block and the amplitude its history
-  // still holds, times the gains after it) lie below `floor`.
+  // once the input has ended, by running silence through every stage as
+  // process() does, so that it continues the output without a seam.
+  // Returns false, leaving nothing to write, once the chain's output and
+  // every filter's ring-out (its output over the block and the
+  // frontend::ringBound of its history, times the gains after it) lie below
+  // `floor` on every channel.
   bool ringOut(float* block, float floor);
 
  private:
   struct Step {
-    Stage::Kind kind;
-    CBWState state;  // filters only
-    float gain;      // linear, gain stages only
+    bool gain;
+    float factor;                  // linear, gain stages only
+    double impulseSum;             // filters only
+    std::vector<CBWState> states;  // filters only: one per channel
   };
-  bool work(Step& step, float* block, unsigned long frames, int mode);
-  float peak(const float* block) const;
+  // Runs the chain of `channel` over its planar buffer; `levels`, when
+  // given, gets each filter's ring-out level (ringOut()).
+  void runChannel(int channel, unsigned long frames,
+                  std::vector<double>* levels);
+  bool mayFallSilent(int channel) const;
 
   std::vector<Step> steps_;
   int channels_;
+  double silenceFloor_;
+  std::vector<char> silent_;   // per channel: the gate has closed
+  std::vector<float> planar_;  // kBlockFrames samples per channel
 };
 
 #endif  // BLOCKDSP_FILTER_FILTER_CHAIN_H

@@ -115,12 +115,24 @@ OutputStream openOutputStream(const OutputTarget& target) {
   return stream;
 }
 
+// Writes a block; `overflow` has counted it already. libsndfile gives no
+// reason when an encoder refuses NaN or infinite samples (its FLAC writer
+// does), so those are named instead.
 void writeFrames(SNDFILE* file, const std::string& path, const float* block,
-                 sf_count_t frames) {
+                 sf_count_t frames, const NonFiniteOutput& overflow) {
   errno = 0;
   if (sf_writef_float(file, block, frames) != frames) {
-    throw ToolError("cannot write " + quoted(path) + ": " +
-                    reasonFor(file, errno));
+    std::string reason = reasonFor(file, errno);
+    if (sf_error(file) == SF_ERR_NO_ERROR && errno == 0 &&
+        overflow.total() != 0) {
+      reason = "this format cannot store its " +
+               std::to_string(overflow.total()) +
+               " NaN or infinite samples so far, the first in frame " +
+               std::to_string(overflow.firstFrame()) +
+               " (the filters or gains overflowed the float range); "
+               "libsndfile gave no reason of its own";
+    }
+    throw ToolError("cannot write " + quoted(path) + ": " + reason);
   }
 }
 
@@ -147,12 +159,11 @@ void filterFile(const Options& options) {
 
   SF_INFO inputInfo{};
   SoundFile input(openInput(options.input, inputInfo));
-  if (inputInfo.channels < 1 || inputInfo.channels > 2) {
-    throw ToolError(quoted(options.input) + " has " +
-                    std::to_string(inputInfo.channels) +
-                    " channels; only mono and stereo can be filtered");
+  if (inputInfo.channels < 1) {
+    throw ToolError(quoted(options.input) + " has no channels");
   }
-  checkDesigns(options.stages, inputInfo.samplerate);
+  std::vector<std::string> warnings =
+      checkDesigns(options.stages, inputInfo.samplerate);
 
   const OutputTarget target = findOutputTarget(options.output);
   SF_INFO outputInfo{};
@@ -187,9 +198,11 @@ void filterFile(const Options& options) {
   sf_command(output.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
   const bool clips = clipsAtFullScale(outputInfo.format);
 
-  FilterChain chain(options.stages, inputInfo.samplerate, inputInfo.channels);
+  FilterChain chain(options.stages, inputInfo.samplerate, inputInfo.channels,
+                    silenceFloorOf(outputInfo.format));
   std::vector<float> block(FilterChain::kBlockFrames * inputInfo.channels);
   NonFiniteInput nonFinite;
+  NonFiniteOutput overflow;
   ClippedOutput clipped;
   long long framesRead = 0;
   for (;;) {
@@ -198,11 +211,11 @@ void filterFile(const Options& options) {
     if (frames <= 0) break;
     nonFinite.repair(block.data(), frames, inputInfo.channels, framesRead);
     chain.process(block.data(), static_cast<unsigned long>(frames));
+    overflow.count(block.data(), frames, inputInfo.channels, framesRead);
     if (clips) clipped.count(block.data(), frames * inputInfo.channels);
-    writeFrames(output.get(), options.output, block.data(), frames);
+    writeFrames(output.get(), options.output, block.data(), frames, overflow);
     framesRead += frames;
   }
-  std::vector<std::string> warnings;
   warnings.push_back(nonFinite.warning(options.input));
   if (sf_error(input.get()) != SF_ERR_NO_ERROR) {
     // A damaged or cut-off file: keep what could be decoded.
@@ -223,8 +236,10 @@ void filterFile(const Options& options) {
     while (written < cap && (ringing = chain.ringOut(block.data(), floor))) {
       const long long frames =
           std::min<long long>(FilterChain::kBlockFrames, cap - written);
+      overflow.count(block.data(), frames, inputInfo.channels,
+                     framesRead + written);
       if (clips) clipped.count(block.data(), frames * inputInfo.channels);
-      writeFrames(output.get(), options.output, block.data(), frames);
+      writeFrames(output.get(), options.output, block.data(), frames, overflow);
       written += frames;
     }
     if (ringing && chain.ringOut(block.data(), floor)) {
@@ -233,6 +248,7 @@ void filterFile(const Options& options) {
                          " s, the longest --tail writes");
     }
   }
+  warnings.push_back(overflow.warning(options.output));
   warnings.push_back(clipped.warning(options.output));
 
   errno = 0;

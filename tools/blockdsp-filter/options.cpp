@@ -11,16 +11,17 @@ namespace {
 
 struct StageOption {
   const char* name;
-  Stage::Kind kind;
+  bool gain;
+  frontend::FilterKind filter;
   int values;  // numbers following the option
 };
 
 constexpr StageOption kStageOptions[] = {
-    {"--lowpass", Stage::Kind::Lowpass, 1},
-    {"--highpass", Stage::Kind::Highpass, 1},
-    {"--bandpass", Stage::Kind::Bandpass, 2},
-    {"--bandreject", Stage::Kind::Bandreject, 2},
-    {"--gain", Stage::Kind::Gain, 1},
+    {"--lowpass", false, frontend::FilterKind::Lowpass, 1},
+    {"--highpass", false, frontend::FilterKind::Highpass, 1},
+    {"--bandpass", false, frontend::FilterKind::Bandpass, 2},
+    {"--bandreject", false, frontend::FilterKind::Bandreject, 2},
+    {"--gain", true, frontend::FilterKind::Lowpass, 1},
 };
 
 // Reads a whole argument as a number; NaN is not a number here either.
@@ -34,6 +35,86 @@ double parseNumber(const std::string& option, const std::string& text) {
   return value;
 }
 
+// The arguments as a queue, with GNU's "--name=value": the value after '='
+// is taken as the option's first value.
+class Arguments {
+ public:
+  Arguments(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+  bool done() const { return next_ >= argc_ && !attached_; }
+
+  // The next argument; for "--name=value", "--name", keeping the value.
+  std::string take() {
+    const std::string arg = argv_[next_++];
+    const std::string::size_type equals = arg.find('=');
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 &&
+        equals != std::string::npos) {
+      attached_ = true;
+      value_ = arg.substr(equals + 1);
+      return arg.substr(0, equals);
+    }
+    return arg;
+  }
+
+  // The option's value: the attached one, else the next argument.
+  std::string value(const std::string& option, const std::string& what) {
+    if (attached_) {
+      attached_ = false;
+      return value_;
+    }
+    if (next_ >= argc_) throw ToolError(option + " needs " + what);
+    return argv_[next_++];
+  }
+
+  // For options without a value: "--tail=yes" is refused.
+  void noValue(const std::string& option) {
+    if (attached_) throw ToolError(option + " takes no value");
+  }
+
+  // The arguments after "--", all of them files.
+  void rest(std::vector<std::string>& files) {
+    while (next_ < argc_) files.push_back(argv_[next_++]);
+  }
+
+ private:
+  int argc_;
+  const char* const* argv_;
+  int next_ = 1;
+  bool attached_ = false;
+  std::string value_;
+};
+
+void readStage(const StageOption& option, const std::string& name,
+               Arguments& args, Options& options) {
+  const std::string what =
+      option.values == 1 ? "a value" : "two values (CENTRE BW)";
+  Stage stage;
+  stage.gain = option.gain;
+  stage.filter = option.filter;
+  stage.option = name;
+  std::string first = args.value(name, what);
+  std::string second;
+  if (option.values == 2) {
+    // "--bandpass=1000,100" as well as "--bandpass=1000 100".
+    const std::string::size_type comma = first.find(',');
+    if (comma != std::string::npos) {
+      second = first.substr(comma + 1);
+      first.erase(comma);
+    } else {
+      second = args.value(name, what);
+    }
+  }
+  stage.first = parseNumber(name, first);
+  if (option.values == 2) stage.second = parseNumber(name, second);
+  // The library is given the linear factor as a float: it must be a
+  // finite one, or every sample would become infinite.
+  if (stage.gain && !std::isfinite(linearGain(stage.first))) {
+    throw ToolError(name + ": the gain must be finite, and at most " +
+                    "770 dB (its linear factor must fit a float)");
+  }
+  options.stages.push_back(stage);
+}
+
 }  // namespace
 
 float linearGain(double decibels) {
@@ -42,9 +123,10 @@ float linearGain(double decibels) {
 
 Options parseOptions(int argc, const char* const* argv) {
   Options options;
-  std::vector<std::string> files;
+  // --help and --version win wherever they stand before "--".
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       return options;
@@ -54,42 +136,33 @@ Options parseOptions(int argc, const char* const* argv) {
       return options;
     }
   }
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  std::vector<std::string> files;
+  Arguments args(argc, argv);
+  while (!args.done()) {
+    const std::string arg = args.take();
+    if (arg == "--") {
+      args.rest(files);
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      files.push_back(arg);  // "-" is standard input or output
+      continue;
+    }
     if (arg == "--tail") {
+      args.noValue(arg);
       options.tail = true;
       continue;
     }
     if (arg == "--type") {
-      if (i + 1 >= argc) throw ToolError("--type needs a format name");
-      options.type = argv[++i];
+      options.type = args.value(arg, "a format name");
       continue;
     }
-    if (arg.size() > 1 && arg[0] == '-') {
-      const StageOption* option = nullptr;
-      for (const StageOption& candidate : kStageOptions) {
-        if (arg == candidate.name) option = &candidate;
-      }
-      if (option == nullptr) throw ToolError("unknown option '" + arg + "'");
-      if (i + option->values >= argc) {
-        throw ToolError(arg + " needs " +
-                        (option->values == 1 ? std::string("a value")
-                                             : std::string("two values")));
-      }
-      Stage stage{option->kind, arg};
-      stage.first = parseNumber(arg, argv[++i]);
-      if (option->values == 2) stage.second = parseNumber(arg, argv[++i]);
-      // The library is given the linear factor as a float: it must be a
-      // finite one, or every sample would become infinite.
-      if (stage.kind == Stage::Kind::Gain &&
-          !std::isfinite(linearGain(stage.first))) {
-        throw ToolError(arg + ": the gain must be finite, and at most " +
-                        "770 dB (its linear factor must fit a float)");
-      }
-      options.stages.push_back(stage);
-      continue;
+    const StageOption* option = nullptr;
+    for (const StageOption& candidate : kStageOptions) {
+      if (arg == candidate.name) option = &candidate;
     }
-    files.push_back(arg);
+    if (option == nullptr) throw ToolError("unknown option '" + arg + "'");
+    readStage(*option, arg, args, options);
   }
   if (files.size() != 2) {
     throw ToolError(files.size() < 2
@@ -104,8 +177,9 @@ Options parseOptions(int argc, const char* const* argv) {
 std::string usage() {
   return R"(Usage: blockdsp-filter IN OUT [OPTION]...
 Filters the sound file IN into OUT with second-order Butterworth filters,
-applied in the order given. IN may be mono or stereo, and "-" for standard
-input (a format libsndfile reads as a stream, such as WAV, AU or AIFF).
+applied in the order given. IN may have any number of channels, each
+filtered on its own, and "-" is standard input (a format libsndfile
+reads as a stream, such as WAV, AU or AIFF).
 
   --lowpass HZ            lowpass with its -3 dB point at HZ
   --highpass HZ           highpass with its -3 dB point at HZ
@@ -122,22 +196,35 @@ input (a format libsndfile reads as a stream, such as WAV, AU or AIFF).
   --help                  print this help and exit
   --version               print the version and exit
 
+Options take their values as the next arguments or after '=', as in
+--lowpass=1000, --bandpass=1000,100 or --bandpass=1000 100; "--" ends the
+options, so that every argument after it is a file name.
+
 Formats: OUT's extension, or --type, names a format libsndfile writes (an
 unknown or missing one is refused, with the list): .wav, .aiff, .flac,
 .ogg (Vorbis), .opus (Ogg Opus), .mp3, .au, .caf, ...; IN's sample encoding
-is kept where the format has it. OUT "-" is standard output, which takes
-only formats libsndfile can stream: au, raw and ogg/opus, so give --type.
+is kept where the format has it.
+OUT "-" is standard output, which takes only formats libsndfile can stream:
+au, raw and ogg/opus, so give --type.
 
 Frequencies must lie strictly between 0 and half IN's sample rate, and the
 design must survive the library's float coefficients: one whose poles leave
 the unit circle, or whose gain misses the ideal by more than 0.5 dB (at the
-cutoff, the centre, or the band-reject's edges), is refused with the lowest
-frequency that works at that rate.
+cutoff; a bandpass's centre and band edges; a band-reject's band edges, each
+where it lies between 0 and half the rate), or a notch less than 20 dB deep
+at its centre, is refused with the lowest frequency that works at that rate.
+A notch less than 60 dB deep is made with a warning that gives its depth.
+
+Silence: once IN has been silent and the chain's ring-out has fallen below
+what OUT holds (half a step of an integer format; the smallest normal
+float, about 1.2e-38, otherwise), the output becomes exact zeros within 256
+frames.
 
 Bad input: NaN and infinite samples are filtered as 0 and counted in one
 warning; a file cut short is written as far as it can be read, with a
-warning. Integer output formats clip samples beyond full scale, and the
-clipped samples are counted in a warning.
+warning. Output samples that are NaN or infinite (overflow in the chain)
+are counted in a warning. Integer output formats clip samples beyond full
+scale, and the clipped samples are counted in a warning.
 
 OUT: a regular file is written beside it and moved into place only when
 everything succeeded, keeping its permissions (and its owner and group, as

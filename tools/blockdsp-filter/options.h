@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-// One processing step, applied in the order the options were given.
+#include "filter_kind.h"
+
+// One processing step, applied in the order the options were given: a
+// filter of the library or a gain.
 struct Stage {
-  enum class Kind { Lowpass, Highpass, Bandpass, Bandreject, Gain };
-  Kind kind;
+  bool gain = false;
+  frontend::FilterKind filter = frontend::FilterKind::Lowpass;  // filters
   std::string option;   // as written, for messages: "--lowpass"
   double first = 0.0;   // cutoff or centre in hertz, or the gain in dB
   double second = 0.0;  // bandwidth in hertz (band filters only)

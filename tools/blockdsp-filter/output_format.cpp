@@ -4,6 +4,7 @@
 #include <string>
 
 #include "format_names.h"
+#include "ring_out.h"
 #include "tool_error.h"
 
 namespace {
@@ -89,5 +90,13 @@ float resolutionOf(int format) {
   if (bits == 0) return static_cast<float>(std::pow(10.0, -150.0 / 20.0));
   return static_cast<float>(std::ldexp(0.5, 1 - bits));
 }
+
+double silenceFloorOf(int format) {
+  const int bits = integerBits(format);
+  if (bits == 0) return frontend::kFloatSilenceFloor;
+  return std::ldexp(0.5, 1 - bits);
+}
+
+int integerBitsOf(int format) { return integerBits(format); }
 
 bool clipsAtFullScale(int format) { return integerBits(format) != 0; }

@@ -24,6 +24,16 @@ int outputFormat(const std::string& name, bool inputByDefault,
 // ones. Ring-out below it leaves nothing in the file.
 float resolutionOf(int format);
 
+// The level below which `format` holds nothing of a ring-out, where the
+// output may fall to exact zeros: half a step of integer encodings (a
+// sample below it rounds to 0), the smallest normal float otherwise (see
+// tools/frontend/ring_out.h).
+double silenceFloorOf(int format);
+
+// Bits of the integers `format` stores, or 0 for float and compressed
+// encodings (companded and ADPCM ones count as 16).
+int integerBitsOf(int format);
+
 // Whether `format` stores integers, which are clipped at full scale.
 bool clipsAtFullScale(int format);
 

@@ -43,6 +43,26 @@ std::string NonFiniteInput::warning(const std::string& input) const {
          " (counted from 0); filtered as 0";
 }
 
+void NonFiniteOutput::count(const float* block, long frames, int channels,
+                            long long first) {
+  const long n = frames * channels;
+  if (!anyNonFinite(block, n)) return;
+  for (long i = 0; i < n; ++i) {
+    if (!std::isfinite(block[i]) && count_++ == 0) {
+      firstFrame_ = first + i / channels;
+    }
+  }
+}
+
+std::string NonFiniteOutput::warning(const std::string& output) const {
+  if (count_ == 0) return "";
+  return std::to_string(count_) +
+         (count_ == 1 ? " output sample is" : " output samples are") +
+         " NaN or infinite in '" + output + "', the first in frame " +
+         std::to_string(firstFrame_) +
+         " (counted from 0): the filters or gains overflowed the float range";
+}
+
 void ClippedOutput::count(const float* samples, long n) {
   for (long i = 0; i < n; ++i) {
     // libsndfile clips these to the largest integers (infinities too).

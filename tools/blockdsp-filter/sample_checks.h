@@ -22,6 +22,23 @@ class NonFiniteInput {
   long long firstFrame_ = -1;
 };
 
+// NaN and infinite output samples: what overflow of the float range in the
+// filters or gains leaves, written as they are (or as the format converts
+// them).
+class NonFiniteOutput {
+ public:
+  // Counts them in `frames` frames of `channels` interleaved samples that
+  // start at output frame `first`.
+  void count(const float* block, long frames, int channels, long long first);
+  std::string warning(const std::string& output) const;
+  long long total() const { return count_; }
+  long long firstFrame() const { return firstFrame_; }
+
+ private:
+  long long count_ = 0;
+  long long firstFrame_ = -1;
+};
+
 // Samples beyond full scale (magnitude above 1), which an integer output
 // format clips.
 class ClippedOutput {

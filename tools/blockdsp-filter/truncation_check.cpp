@@ -32,9 +32,10 @@ int sampleBytes(int format) {
 // The length of the audio data that libsndfile's header log shows to
 // disagree with the file, written there as "<chunk> : <announced> (should
 // be <found>)" for WAV's data chunk, AIFF's SSND chunk and AU's data size.
-// Returns the bytes announced beyond those found, or 0. A length of all
-// ones is the placeholder of a header written to a stream, not a claim.
-long long missingBytes(SNDFILE* file) {
+// Returns the bytes announced when they are more than those found, else 0.
+// A length of all ones is the placeholder of a header written to a stream,
+// not a claim.
+long long announcedBytes(SNDFILE* file) {
   static const char* const kDataChunks[] = {"data", "SSND", "Data Size"};
   std::vector<char> log(1 << 14, '\0');
   sf_command(file, SFC_GET_LOG_INFO, log.data(),
@@ -59,7 +60,9 @@ long long missingBytes(SNDFILE* file) {
     const long long found = std::strtoll(
         text.c_str() + mark + std::strlen("(should be "), nullptr, 10);
     if (announced >= 0xFFFFFFFFLL) return 0;
-    return announced > found ? announced - found : 0;
+    if (announced <= found) return 0;
+    // AIFF's SSND length counts its offset and block size fields too.
+    return label == "SSND" ? announced - 8 : announced;
   }
   return 0;
 }
@@ -74,15 +77,17 @@ std::string truncationWarning(SNDFILE* file, const SF_INFO& info,
     return "'" + name + "' announces " + std::to_string(info.frames) +
            " frames but holds only " + std::to_string(framesRead) + read;
   }
-  const long long missing = missingBytes(file);
-  if (missing == 0) return "";
+  const long long announced = announcedBytes(file);
+  if (announced == 0) return "";
   const long long frameBytes =
       static_cast<long long>(sampleBytes(info.format)) * info.channels;
   if (frameBytes == 0) {
     return "'" + name + "' is cut short: its header announces " +
-           std::to_string(missing) + " bytes more than it holds" + read;
+           std::to_string(announced) + " bytes of audio, more than it holds" +
+           read;
   }
+  // The header's own count; a frame cut in the middle is not one read.
   return "'" + name + "' is cut short: its header announces " +
-         std::to_string(framesRead + missing / frameBytes) +
-         " frames but it holds only " + std::to_string(framesRead) + read;
+         std::to_string(announced / frameBytes) + " frames but it holds only " +
+         std::to_string(framesRead) + read;
 }
