@@ -56,11 +56,10 @@ void FilterInstance::run(unsigned long frames) {
 
 void FilterInstance::runMono(unsigned long offset, unsigned long frames) {
   float* out = outputs_[0] + offset;
-  const int mode = gate_.mode(state_, 1, inputs_[0] + offset, frames);
   // In place when the host gives one buffer for both: then a plain copy
-  // onto itself, which the library allows. (A silent call reads nothing.)
+  // onto itself, which the library allows.
   DSP_Copy(out, inputs_[0] + offset, frames);
-  frontend::runCall(state_, out, frames, 1, mode);
+  frontend::runGated(gate_, state_, out, frames, 1);
 }
 
 void FilterInstance::runStereo(unsigned long offset, unsigned long frames) {
@@ -72,8 +71,7 @@ void FilterInstance::runStereo(unsigned long offset, unsigned long frames) {
     interleaved_[2 * i] = left[i];
     interleaved_[2 * i + 1] = right[i];
   }
-  const int mode = gate_.mode(state_, 2, interleaved_, frames);
-  frontend::runCall(state_, interleaved_, frames, 2, mode);
+  frontend::runGated(gate_, state_, interleaved_, frames, 2);
   float* outLeft = outputs_[0] + offset;
   float* outRight = outputs_[1] + offset;
   for (unsigned long i = 0; i < frames; ++i) {

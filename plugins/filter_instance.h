@@ -50,7 +50,7 @@ class FilterInstance {
   bool hasDesign_ = false;
   CBWState state_;
   // Lets the output fall to exact zeros once the input is silent and the
-  // ring-out is below the smallest normal float (tools/frontend/ring_out.h).
+  // exact ring-out is below what a float holds (tools/frontend/ring_out.h).
   frontend::SilenceGate gate_;
   float interleaved_[2 * kCallFrames];
 };

@@ -100,10 +100,8 @@ def table():
     for centre, bandwidth in NOTCHES:
         cells = []
         for rate in RATES:
-            stored = design.stored_coefficients(
-                "bandreject", design.as_float32(centre),
-                design.as_float32(bandwidth), rate)
-            depth = design.notch_depth_db(stored, centre, rate)
+            depth = design.notch_depth_db("bandreject", centre, bandwidth,
+                                          rate)
             usable = design.judge("bandreject", centre, bandwidth,
                                   rate) == design.USABLE
             cells.append("%.1f%s" % (depth, "" if usable else " (refused)"))

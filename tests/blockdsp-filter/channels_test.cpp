@@ -163,17 +163,18 @@ TEST_P(SilenceTest, SilentInputEndsInExactZeros) {
       ASSERT_LT(std::fabs(model[i]), 1.1754943508222875e-38)
           << "channel " << ch << ", frame " << i;
     }
-    // ...from there on the output stays below that too, and 256 frames
-    // later it is +0.0, for at least the last 2 s; the library alone never
-    // gets there.
-    EXPECT_LT(differs, frames - 2 * 48000) << "channel " << ch;
+    // ...from there on the output stays below that too, and it ends in
+    // exact zeros, for at least the last 2 s (each stage of a chain falls
+    // silent once the one before it has); the library alone never gets
+    // there.
     for (long i = differs; i < frames; ++i) {
       ASSERT_LT(std::fabs(got[i]), 1.1754943508222875e-38)
           << "channel " << ch << ", frame " << i;
     }
-    for (long i = differs + 256; i < frames; ++i) {
-      ASSERT_EQ(bits({got[i]})[0], 0u) << "channel " << ch << ", frame " << i;
-    }
+    long zeros = frames;
+    while (zeros > 0 && bits({got[zeros - 1]})[0] == 0u) --zeros;
+    EXPECT_LT(zeros, frames - 2 * 48000) << "channel " << ch;
+    EXPECT_GE(zeros, differs) << "channel " << ch;
     EXPECT_NE(bits({model[frames - 1]})[0], 0u) << "channel " << ch;
   }
 }

@@ -5,14 +5,8 @@
 #include <vector>
 
 #include "design.h"
-#include "ring_out.h"
 
 namespace {
-
-// DSP_BW_Work modes: the buffer holds input, or the input is silent; the
-// output overwrites the buffer in both.
-constexpr int kInput = DSP_BW_INPUT | DSP_BW_OUTPUT;
-constexpr int kSilent = DSP_BW_OUTPUT;
 
 float peak(const float* samples, unsigned long n) {
   float largest = 0.0f;
@@ -26,13 +20,10 @@ float peak(const float* samples, unsigned long n) {
 
 FilterChain::FilterChain(const std::vector<Stage>& stages, int sampleRate,
                          int channels, double silenceFloor)
-    : channels_(channels),
-      silenceFloor_(silenceFloor),
-      silent_(channels, 0),
-      planar_(kBlockFrames * channels) {
+    : channels_(channels), planar_(kBlockFrames * channels) {
   DSP_Init(sampleRate);
   for (const Stage& stage : stages) {
-    Step step{stage.gain, 1.0f, 0.0, {}};
+    Step step{stage.gain, 1.0f, {}, {}};
     if (stage.gain) {
       step.factor = linearGain(stage.first);
     } else {
@@ -42,36 +33,16 @@ FilterChain::FilterChain(const std::vector<Stage>& stages, int sampleRate,
                              static_cast<float>(stage.second));
       // A silent history: an empty input has no ring-out either.
       DSP_BW_Reset(state);
-      step.impulseSum =
-          frontend::impulseSum(frontend::storedCoefficients(state));
       step.states.assign(channels, state);
+      step.gates.assign(channels, frontend::SilenceGate(silenceFloor));
     }
     steps_.push_back(step);
   }
 }
 
-bool FilterChain::mayFallSilent(int channel) const {
-  double bound = 0.0;  // the input is silent from here on
-  for (const Step& step : steps_) {
-    if (step.gain) {
-      bound *= std::fabs(step.factor);
-    } else {
-      bound = frontend::outputBound(step.states[channel], 0, step.impulseSum,
-                                    bound);
-    }
-  }
-  return bound < silenceFloor_;
-}
-
 void FilterChain::runChannel(int channel, unsigned long frames,
                              std::vector<double>* levels) {
   float* samples = &planar_[channel * kBlockFrames];
-  if (!frontend::allZero(samples, frames)) {
-    silent_[channel] = 0;
-  } else if (!silent_[channel] && mayFallSilent(channel)) {
-    silent_[channel] = 1;
-  }
-  const int mode = silent_[channel] ? kSilent : kInput;
   std::size_t filter = 0;
   for (Step& step : steps_) {
     if (step.gain) {
@@ -84,7 +55,7 @@ void FilterChain::runChannel(int channel, unsigned long frames,
       continue;
     }
     CBWState& state = step.states[channel];
-    frontend::runCall(state, samples, frames, 1, mode);
+    frontend::runGated(step.gates[channel], state, samples, frames, 1);
     if (levels != nullptr) {
       const double level = std::max<double>(
           peak(samples, frames),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "options.h"
+#include "ring_out.h"
 
 class FilterChain {
  public:
@@ -26,16 +27,14 @@ class FilterChain {
   // Runs every stage in order over `frames` (at most kBlockFrames) frames
   // of interleaved input, in place.
   //
-  // Silence: a channel whose block of input is all zeros, and whose chain
-  // can put out nothing from here on that reaches the floor, is run as
-  // silent input (the library's mode 2) from then on, until its input is
-  // not silent: the library's tail rule then clears the history within 256
-  // frames, and the channel's output is exact zeros. What the chain can
-  // still put out is bounded stage by stage: a filter's ring-out from its
-  // history (frontend::outputBound) plus the most its input can still
-  // bring (the bound of the stages before it, times its impulseSum), and a
-  // gain scales the bound. Until a channel's gate closes, its output is
-  // bit for bit what the library gives with input (mode 3) throughout.
+  // Silence: every filter stage of every channel runs through a gate of
+  // its own (frontend::SilenceGate, with the rule of ring_out.h): once its
+  // own input (the output of the stages before it) is silent and its exact
+  // ring-out has fallen below the floor, it is run as silent input (the
+  // library's mode 2), and the library's tail rule clears its history
+  // within 256 frames. The first stage falls silent first, and the next
+  // one sees silence from then on. Until the first stage's gate acts, the
+  // output is bit for bit what the library gives with input (mode 3).
   void process(float* block, unsigned long frames);
 
   // Fills `block` (kBlockFrames frames) with the next stretch of ring-out
@@ -50,20 +49,17 @@ class FilterChain {
  private:
   struct Step {
     bool gain;
-    float factor;                  // linear, gain stages only
-    double impulseSum;             // filters only
-    std::vector<CBWState> states;  // filters only: one per channel
+    float factor;                              // linear, gain stages only
+    std::vector<CBWState> states;              // filters only: one per channel
+    std::vector<frontend::SilenceGate> gates;  // likewise
   };
   // Runs the chain of `channel` over its planar buffer; `levels`, when
   // given, gets each filter's ring-out level (ringOut()).
   void runChannel(int channel, unsigned long frames,
                   std::vector<double>* levels);
-  bool mayFallSilent(int channel) const;
 
   std::vector<Step> steps_;
   int channels_;
-  double silenceFloor_;
-  std::vector<char> silent_;   // per channel: the gate has closed
   std::vector<float> planar_;  // kBlockFrames samples per channel
 };
 

@@ -17,17 +17,6 @@ bool stable(double b1, double b2) {
   return std::fabs(b2) < 1.0 && std::fabs(b1) < 1.0 + b2;
 }
 
-// The factor by which ringBound's bound shrinks (at least) per frame: r for
-// complex poles; for real poles V shrinks by |s|^2 >= V / lambda_max(P),
-// and lambda_max(P) <= p + r, so sqrt(1 - 1 / (p + r)).
-double decayPerFrame(double b1, double b2) {
-  if (4.0 * b2 - b1 * b1 > 0.0) return std::sqrt(b2);
-  const double e = (1.0 + b2 - b1) * (1.0 + b2 + b1);
-  const double p = 2.0 * (1.0 + b2) / ((1.0 - b2) * e);
-  const double r = b2 * b2 * p + 1.0;
-  return std::sqrt(1.0 - 1.0 / (p + r));
-}
-
 }  // namespace
 
 double ringBound(double b1, double b2, double y0, double ym1) {
@@ -56,6 +45,52 @@ double ringBound(double b1, double b2, double y0, double ym1) {
   return std::sqrt(v * inverse00) * (1.0 + 64.0 * kEpsilon);
 }
 
+double ringDecay(double b1, double b2) {
+  if (!stable(b1, b2)) return 1.0;
+  if (4.0 * b2 - b1 * b1 > 0.0) return std::sqrt(b2);
+  const double e = (1.0 + b2 - b1) * (1.0 + b2 + b1);
+  const double p = 2.0 * (1.0 + b2) / ((1.0 - b2) * e);
+  const double q = b1 * b2 * p / (1.0 + b2);
+  const double r = b2 * b2 * p + 1.0;
+  const double largest =
+      (p + r) / 2.0 + std::sqrt((p - r) * (p - r) / 4.0 + q * q);
+  if (!(std::isfinite(largest) && largest >= 1.0)) return 1.0;
+  return std::sqrt(1.0 - 1.0 / largest);
+}
+
+long long framesUntil(double b1, double b2, double y1, double y2,
+                      double floor) {
+  if (y1 == 0.0 && y2 == 0.0) return 0;
+  struct Falling {
+    double bound, rho;
+  };
+  Falling bounds[2] = {{ringBound(b1, b2, y1, y2), ringDecay(b1, b2)},
+                       {kInfinity, 1.0}};
+  const double d = b1 * b1 - 4.0 * b2;
+  if (d >= 0.0 && stable(b1, b2)) {
+    const double root = std::sqrt(d);
+    const double p1 = (-b1 + root) / 2.0;
+    const double p2 = (-b1 - root) / 2.0;
+    if (p1 != p2) {
+      const double c1 = p1 * (y1 - p2 * y2) / (p1 - p2);
+      const double c2 = p2 * (p1 * y2 - y1) / (p1 - p2);
+      bounds[1] = {std::fabs(c1) + std::fabs(c2),
+                   std::max(std::fabs(p1), std::fabs(p2))};
+    }
+  }
+  long long fewest = -1;
+  for (const Falling& f : bounds) {
+    if (f.bound < floor) return 0;
+    if (std::isfinite(f.bound) && f.rho > 0.0 && f.rho < 1.0) {
+      const long long n = static_cast<long long>(std::floor(
+                              std::log(floor / f.bound) / std::log(f.rho))) +
+                          1;
+      if (fewest < 0 || n < fewest) fewest = n;
+    }
+  }
+  return fewest;
+}
+
 double impulseSum(const Coefficients& c) {
   if (!stable(c.b1, c.b2)) return kInfinity;
   // h[0], h[1], h[2] take the feed-forward terms; from h[3] on the
@@ -66,7 +101,7 @@ double impulseSum(const Coefficients& c) {
   double sum = std::fabs(h0) + std::fabs(h1) + std::fabs(h2);
   double y0 = h2;
   double ym1 = h1;
-  const double decay = decayPerFrame(c.b1, c.b2);
+  const double decay = ringDecay(c.b1, c.b2);
   // What is left after (y0, ym1): every later |h| is below ringBound's
   // bound, which shrinks by `decay` a frame.
   const auto rest = [&] {
@@ -122,24 +157,45 @@ void runCall(CBWState& state, float* buffer, unsigned long frames, int channels,
   if (!ran) DSP_Zero(buffer, frames * static_cast<unsigned long>(channels));
 }
 
-int SilenceGate::mode(const CBWState& state, int channels, const float* input,
-                      unsigned long frames) {
-  constexpr int kInput = 3;   // the buffer holds input; output overwrites it
-  constexpr int kSilent = 2;  // silent input; output written
+unsigned long SilenceGate::inputFrames(const CBWState& state, int channels,
+                                       const float* input,
+                                       unsigned long frames) {
   if (!allZero(input, frames * static_cast<unsigned long>(channels))) {
-    closed_ = false;
-    return kInput;
+    count_ = -1;
+    return frames;
   }
-  if (closed_) return kSilent;
-  for (int c = 0; c < channels; ++c) {
-    const CBWState::Channel& h = state.hist[c];
-    if (!(h.x1 == 0.0f && h.x2 == 0.0f &&
-          ringBound(state.b1, state.b2, h.y1, h.y2) < floor_)) {
-      return kInput;
+  if (count_ < 0) {
+    long long longest = 0;
+    for (int c = 0; c < channels && longest >= 0; ++c) {
+      const CBWState::Channel& h = state.hist[c];
+      if (h.x1 != 0.0f || h.x2 != 0.0f) {
+        longest = -1;
+        break;
+      }
+      const long long n = framesUntil(state.b1, state.b2, h.y1, h.y2, floor_);
+      longest = n < 0 ? -1 : std::max(longest, n);
     }
+    if (longest < 0) return frames;  // measured again at the next call
+    count_ = longest;
   }
-  closed_ = true;
-  return kSilent;
+  if (count_ == 0) return 0;
+  // The whole call with input: a call that starts silent after a full call
+  // with input lets the tail rule clear the history at its end.
+  count_ -= std::min(count_, static_cast<long long>(frames));
+  return frames;
+}
+
+void runGated(SilenceGate& gate, CBWState& state, float* buffer,
+              unsigned long frames, int channels) {
+  const unsigned long withInput =
+      gate.inputFrames(state, channels, buffer, frames);
+  if (withInput > 0) {
+    runCall(state, buffer, withInput, channels, DSP_BW_INPUT | DSP_BW_OUTPUT);
+  }
+  if (withInput < frames) {
+    runCall(state, buffer + withInput * static_cast<unsigned long>(channels),
+            frames - withInput, channels, DSP_BW_OUTPUT);
+  }
 }
 
 }  // namespace frontend
