@@ -215,10 +215,9 @@ where it lies between 0 and half the rate), or a notch less than 20 dB deep
 at its centre, is refused with the lowest frequency that works at that rate.
 A notch less than 60 dB deep is made with a warning that gives its depth.
 
-Silence: once IN has been silent and the chain's ring-out has fallen below
-what OUT holds (half a step of an integer format; the smallest normal
-float, about 1.2e-38, otherwise), the output becomes exact zeros within 256
-frames.
+Silence: once IN has been silent and the exact ring-out of the filters has
+fallen below what OUT holds (half a step of an integer format, 2^-150 for
+float ones), the output becomes exact zeros within 256 frames.
 
 Bad input: NaN and infinite samples are filtered as 0 and counted in one
 warning; a file cut short is written as far as it can be read, with a

@@ -26,8 +26,8 @@ float resolutionOf(int format);
 
 // The level below which `format` holds nothing of a ring-out, where the
 // output may fall to exact zeros: half a step of integer encodings (a
-// sample below it rounds to 0), the smallest normal float otherwise (see
-// tools/frontend/ring_out.h).
+// sample below it rounds to 0), 2^-150 otherwise, below which a float
+// rounds to 0 (see tools/frontend/ring_out.h).
 double silenceFloorOf(int format);
 
 // Bits of the integers `format` stores, or 0 for float and compressed
