@@ -9,7 +9,8 @@
 # SIMD128/native (below 1.5: within the 1.5x target), and the CPU and Node
 # versions above it.
 #
-# usage: bench/wasm_speed.sh   (BLOCKDSP_BENCH_CPU pins every run to one CPU)
+# usage: bench/wasm_speed.sh   (BLOCKDSP_BENCH_CPU pins every run to one CPU;
+#        BLOCKDSP_NODE_FLAGS are given to node, --no-liftoff for example)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${BLOCKDSP_JOBS:-2}
@@ -42,11 +43,12 @@ done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "${pin[@]}" "$native/wasm_speed" >"$out/native"
-"${pin[@]}" node build/wasm-speed-simd/wasm_speed.js >"$out/simd"
-"${pin[@]}" node build/wasm-speed-portable/wasm_speed.js >"$out/portable"
+read -ra node_flags <<<"${BLOCKDSP_NODE_FLAGS:-}"
+"${pin[@]}" node "${node_flags[@]}" build/wasm-speed-simd/wasm_speed.js >"$out/simd"
+"${pin[@]}" node "${node_flags[@]}" build/wasm-speed-portable/wasm_speed.js >"$out/portable"
 
 echo "CPU: $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)"
-echo "Node: $(node --version); Emscripten: $(em++ --version | head -1 | sed 's/.*) //')"
+echo "Node: $(node --version) ${BLOCKDSP_NODE_FLAGS:-}; Emscripten: $(em++ --version | head -1 | sed 's/.*) //')"
 paste "$out/native" "$out/simd" "$out/portable" | awk '
   BEGIN { printf "%-11s %5s %10s %10s %10s %9s %9s\n", "function", "n",
           "native", "simd128", "portable", "port/simd", "simd/nat" }
