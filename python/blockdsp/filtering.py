@@ -357,14 +357,27 @@ class Filter:
                 return (first + int(loud[0])) // channels - start
         return frames - start
 
+    def _zero_calls(self, base, start, frames, channels, samples, calls):
+        """The frames of the run of calls from frame `start` on, at most
+        `calls` of them, whose samples are all zero: whole calls of 256
+        frames, and a shorter last one only where the signal ends. The
+        first call is known to be all zero."""
+        end = min(frames, start + calls * BLOCK_FRAMES)
+        zeros = self._zero_frames(base, start, end, channels, samples)
+        if start + zeros == frames:
+            return zeros
+        return max(BLOCK_FRAMES, zeros - zeros % BLOCK_FRAMES)
+
     def _run(self, samples, channels, silence=True):
         """Filters the C-ordered float32 `samples` in place, in calls of at
-        most 256 frames with input (mode 3). With `silence` set, zeros are
-        fed as input only while the ring-out can still put out anything
-        that does not round to 0 (silence_ring_frames); after that, the
-        silent mode (2) lets the library's tail rule clear the history
-        within 256 frames, and once the tail has ended the library would
-        leave zeros as they are: they are skipped."""
+        most 256 frames with input (mode 3). With `silence` set, a call
+        whose samples are all zero follows the silence rule of the
+        front-ends (blockdsp-filter and the plugins): at the first such
+        call whose history holds no input, silence_ring_frames counts the
+        frames the exact ring-out takes to round to 0; calls run with input
+        until that count has passed, then silent (mode 2), so that the
+        library's tail rule clears the history; calls it then refuses are
+        left +0.0. A call with input forgets the count."""
         work = lib.DSP_BW_WorkStereo if channels == 2 else lib.DSP_BW_Work
         frames = samples.size // channels
         base = samples.ctypes.data
@@ -379,27 +392,29 @@ class Filter:
                 done += loud
             if done == frames:
                 break
-            # From `done`, a run of zeros of at least one call; each pass
-            # reads no further into it than it filters or skips.
+            # The call at `done` is all zero; each pass reads no further
+            # into the silence than the calls it runs or skips.
             if self._ring_left is None:
                 self._ring_left = silence_ring_frames(state, channels,
                                                       self._bound)
             ring = self._ring_left
             if ring is None or ring > 0:
-                # Input as before: one call, then the silence is measured
-                # again; or up to where its ring-out falls below the floor.
-                end = min(frames, done + (BLOCK_FRAMES if ring is None
-                                          else ring))
-                count = self._zero_frames(base, done, end, channels, flat)
+                # With input: one call, then measured again; or the calls
+                # until the count has passed.
+                calls = 1 if ring is None else -(-ring // BLOCK_FRAMES)
+                count = self._zero_calls(base, done, frames, channels, flat,
+                                         calls)
                 self._input_blocks(work, base, done, done + count, channels,
                                    flat, False)
                 if ring is not None:
-                    self._ring_left = ring - count
-            elif state.tailFrames > BLOCK_FRAMES:  # the tail has ended
-                count = self._zero_frames(base, done, frames, channels, flat)
+                    self._ring_left = max(0, ring - count)
+            elif state.tailFrames > BLOCK_FRAMES:
+                # The library would refuse these calls, history cleared.
+                count = self._zero_calls(base, done, frames, channels, flat,
+                                         frames)
+                flat[channels * done:channels * (done + count)] = 0.0
             else:
-                end = min(frames, done + BLOCK_FRAMES)
-                count = self._zero_frames(base, done, end, channels, flat)
+                count = min(BLOCK_FRAMES, frames - done)
                 work(state, _float_pointer(base + 4 * channels * done),
                      count, _SILENT_OUTPUT)
             done += count
@@ -421,13 +436,15 @@ class Filter:
         fallen below what rounds to 0 as a float (SILENCE_FLOOR, 2**-150);
         then it is fed the silent mode, and the library's tail rule ends
         the ring-out within 256 frames: from there the output is exact
-        zeros until the input sounds again. (Left to itself, the float
-        recurrence can settle on a constant subnormal value for ever.) Up
-        to that point every output bit is what a loop of 256-frame calls
-        with input gives. Where the silence is measured depends on how the
-        signal was split into process() calls, so two splits of one signal
-        can see the zeros begin a few hundred frames apart, every value
-        that differs being one the exact ring-out rounds to 0 at."""
+        zeros (+0.0) until the input sounds again. (Left to itself, the
+        float recurrence can settle on a constant subnormal value for
+        ever.) Up to that point every output bit is what a loop of
+        256-frame calls with input gives. This is the rule of
+        blockdsp-filter and the plugins, decided call by call on calls of
+        256 frames from the start of each process() call, so two splits of
+        one signal can see the zeros begin a few hundred frames apart,
+        every value that differs being one the exact ring-out rounds to 0
+        at."""
         with self._lock:
             samples, channels = self._samples(x)
             if samples.size and self._channels is None:
