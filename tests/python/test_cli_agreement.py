@@ -141,3 +141,44 @@ def test_the_tool_with_tail_is_process_then_tail(
     assert len(ours) > frames
     assert tool.shape == ours.shape
     assert np.array_equal(tool.view(np.uint32), ours.view(np.uint32))
+
+
+# (kind, frequency, bandwidth, rate, channels, frames of sound, of silence):
+# silences long enough to fall to exact zeros, and one too short to.
+SILENCES = [
+    ("lowpass", 1000.0, None, 48000, 1, 4800, 24000),
+    ("highpass", 200.0, None, 44100, 1, 1000, 44100),
+    ("bandpass", 1000.0, 100.0, 48000, 2, 3000, 48000),
+    ("bandreject", 3000.0, 500.0, 96000, 1, 777, 30000),
+    ("bandpass", 3000.0, 5000.0, 96000, 2, 999, 20000),  # real poles
+    ("bandreject", 50.0, 10.0, 48000, 1, 4800, 4800),  # still ringing
+]
+
+
+@pytest.mark.parametrize("tail", [False, True], ids=["plain", "--tail"])
+@pytest.mark.parametrize("kind, frequency, bandwidth, rate, channels, sound, "
+                         "silence", SILENCES)
+def test_the_tool_and_the_module_fall_silent_alike(
+        tmp_path, kind, frequency, bandwidth, rate, channels, sound, silence,
+        tail):
+    # Stereo carries one signal in both channels: the tool decides each
+    # channel's silence on its own, a stereo Filter both at once.
+    rng = np.random.default_rng(sound)
+    x = np.zeros((sound + silence, channels), np.float32)
+    x[:sound] = (rng.standard_normal((sound, 1)) * 0.3).astype(np.float32)
+    write_float_wav(tmp_path / "in.wav", x, rate)
+    values = [repr(frequency)] + ([repr(bandwidth)] if bandwidth else [])
+    subprocess.run([TOOL, str(tmp_path / "in.wav"), str(tmp_path / "out.wav"),
+                    "--" + kind] + values + (["--tail"] if tail else []),
+                   check=True, capture_output=True)
+    tool = read_float_wav(tmp_path / "out.wav", channels)
+    f = blockdsp.Filter(kind, frequency, bandwidth, rate=rate,
+                        channels=channels)
+    parts = [f.process(x if channels == 2 else x[:, 0])]
+    if tail:
+        parts.append(f.tail())
+    ours = np.concatenate(parts).reshape(-1, channels)
+    assert tool.shape == ours.shape
+    assert np.array_equal(tool.view(np.uint32), ours.view(np.uint32))
+    falls = silence > 10000
+    assert (not np.any(ours[-256:])) == falls
