@@ -60,6 +60,10 @@ test -f "$installed/blockdsp.wasm"
   const y = new dsp.Filter("lowpass", 1000).process(new Float32Array(300).fill(0.5));
   if (!(Math.abs(y[299] - 0.5) < 0.01)) throw new Error("not settling: " + y[299]);')
 BLOCKDSP_PACKAGE="$installed" node --test js/test/*.test.mjs
+# Its TypeScript declarations describe the API the tests use.
+cp js/test/types_check.ts "$scratch/app/"
+(cd "$scratch/app" && tsc --noEmit --strict --target es2020 --module es2020 \
+   --moduleResolution node --lib es2020,dom,dom.iterable types_check.ts)
 
 # The designer page in headless Chromium (tests/browser/page.test.mjs): the
 # AudioWorklet's output for a fixed signal against the native library's
