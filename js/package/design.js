@@ -11,9 +11,11 @@
 //   - the stored filter is stable: |b2| < 1 and |b1| < 1 + b2;
 //   - its gain |H(e^jw)|, computed in double from the stored floats, is
 //     within 0.5 dB of the same design computed in double throughout, at
-//     the cutoff (lowpass, highpass), at the centre (bandpass) or at both
-//     band edges centre +- bandwidth/2 (band-reject; an edge beyond 0 Hz or
-//     half the rate is judged at its mirror image, the gain being even).
+//     the cutoff (lowpass, highpass), at the centre and the band edges
+//     centre +- bandwidth/2 (bandpass) or at the band edges (band-reject),
+//     an edge only where it lies strictly between 0 and half the rate;
+//   - a band-reject is at least NOTCH_FLOOR_DB (20 dB) deep at its centre.
+// This is the rule of blockdsp-filter, the plugins and the Python module.
 // A refused design is told the lowest frequency that works at its rate: on
 // a grid of 1/96-octave steps from 0.001 Hz, the smallest grid point from
 // which every grid point up to a quarter of the rate is usable (with the
@@ -30,6 +32,7 @@ export const USABLE = "usable";
 export const OUT_OF_RANGE = "out of range";
 export const UNSTABLE = "unstable";
 export const INACCURATE = "inaccurate";
+export const SHALLOW_NOTCH = "shallow notch";
 export const MAX_RATE = 2 ** 31 - 1;
 export const NOTCH_FLOOR_DB = 20.0; // a shallower notch is refused
 export const NOTCH_WARN_DB = 60.0; // a shallower one comes with a warning
@@ -108,11 +111,18 @@ export function gainDb(c, frequency, rate) {
   return magnitude > 0 ? 20.0 * Math.log10(magnitude) : -Infinity;
 }
 
-function checkPoints(kind, frequency, bandwidth) {
-  if (kind === "bandreject") {
-    return [frequency - bandwidth / 2.0, frequency + bandwidth / 2.0];
+// Where the gain is compared: the cutoff; a bandpass's centre and band
+// edges; a band-reject's band edges; each edge only where it lies strictly
+// between 0 and half the rate.
+function checkPoints(kind, frequency, bandwidth, rate) {
+  const points = kind === "bandreject" ? [] : [frequency];
+  if (BAND_KINDS.includes(kind)) {
+    for (const edge of [frequency - bandwidth / 2.0,
+                        frequency + bandwidth / 2.0]) {
+      if (inside(edge, rate)) points.push(edge);
+    }
   }
-  return [frequency];
+  return points;
 }
 
 function inside(value, rate) {
@@ -130,7 +140,9 @@ export function inRange(kind, frequency, bandwidth, rate) {
   return true;
 }
 
-// USABLE, OUT_OF_RANGE, UNSTABLE or INACCURATE.
+// USABLE, OUT_OF_RANGE, UNSTABLE, INACCURATE (gain off by more than the
+// tolerance at a check point) or SHALLOW_NOTCH (a band-reject less than
+// NOTCH_FLOOR_DB deep at its centre).
 export function judge(stored, kind, frequency, bandwidth, rate,
                       toleranceDb = TOLERANCE_DB) {
   if (!inRange(kind, frequency, bandwidth, rate)) return OUT_OF_RANGE;
@@ -138,9 +150,12 @@ export function judge(stored, kind, frequency, bandwidth, rate,
   const s = stored(kind, Math.fround(frequency), Math.fround(bw), rate);
   if (!isStable(s)) return UNSTABLE;
   const exact = exactCoefficients(kind, frequency, bw, rate);
-  for (const point of checkPoints(kind, frequency, bw)) {
+  for (const point of checkPoints(kind, frequency, bw, rate)) {
     const error = gainDb(s, point, rate) - gainDb(exact, point, rate);
     if (!(Math.abs(error) <= toleranceDb)) return INACCURATE; // nan too
+  }
+  if (kind === "bandreject" && !(-gainDb(s, frequency, rate) >= NOTCH_FLOOR_DB)) {
+    return SHALLOW_NOTCH;
   }
   return USABLE;
 }
@@ -198,26 +213,23 @@ export function checkDesign(stored, kind, frequency, bandwidth, rate) {
         floatRepr(bandwidth));
   }
   const fault = judge(stored, kind, frequency, bandwidth, rate);
-  if (fault === USABLE) {
-    const depth = notchDepth(stored, kind, frequency, bandwidth, rate);
-    if (depth !== null && !(depth >= NOTCH_FLOOR_DB)) {
-      throw new RangeError(
-        `bandreject at ${hertz(frequency)} with a bandwidth of ` +
-          `${hertz(bandwidth)} is unusable at ${rate} Hz: with the ` +
-          `library's float coefficients its notch is only ` +
-          `${depth.toFixed(1)} dB deep at the centre, less than ` +
-          `${formatG(NOTCH_FLOOR_DB)} dB; the depth follows how the ` +
-          "coefficients round, so a slightly different centre or " +
-          "bandwidth can be much deeper");
-    }
-    return;
-  }
+  if (fault === USABLE) return;
   const design = `${kind} at ${hertz(frequency)}` +
     (band ? ` with a bandwidth of ${hertz(bandwidth)}` : "");
-  const reason = fault === UNSTABLE
-    ? "the library's float coefficients make it unstable"
-    : "with the library's float coefficients its gain is more than " +
+  let reason;
+  if (fault === UNSTABLE) {
+    reason = "the library's float coefficients make it unstable";
+  } else if (fault === SHALLOW_NOTCH) {
+    const depth = notchDepth(stored, kind, frequency, bandwidth, rate);
+    reason = "with the library's float coefficients its notch is only " +
+      `${depth.toFixed(1)} dB deep at the centre, less than ` +
+      `${formatG(NOTCH_FLOOR_DB)} dB (the depth follows how the ` +
+      "coefficients round, so a slightly different centre or bandwidth " +
+      "can be much deeper)";
+  } else {
+    reason = "with the library's float coefficients its gain is more than " +
       formatG(TOLERANCE_DB) + " dB off the intended response";
+  }
   const high = frequency > rate / 4.0;
   const limit = high ? highestUsable(stored, kind, bandwidth, rate)
                      : lowestUsable(stored, kind, bandwidth, rate);

@@ -1,7 +1,8 @@
 // Types of the blockdsp package (index.js).
 
 export type Kind = "lowpass" | "highpass" | "bandpass" | "bandreject";
-export type Judgement = "usable" | "out of range" | "unstable" | "inaccurate";
+export type Judgement =
+  "usable" | "out of range" | "unstable" | "inaccurate" | "shallow notch";
 /** [a0, a1, a2, b1, b2]: y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. */
 export type Coefficients = [number, number, number, number, number];
 
@@ -99,6 +100,7 @@ export const USABLE: "usable";
 export const OUT_OF_RANGE: "out of range";
 export const UNSTABLE: "unstable";
 export const INACCURATE: "inaccurate";
+export const SHALLOW_NOTCH: "shallow notch";
 export function gainDb(coefficients: ArrayLike<number>, frequency: number, rate: number): number;
 export function exactCoefficients(kind: Kind, frequency: number, bandwidth: number, rate: number): Coefficients;
 export function isStable(coefficients: ArrayLike<number>): boolean;

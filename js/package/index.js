@@ -18,7 +18,8 @@ import * as design from "./design.js";
 import { integer, repr, typeName } from "./format.js";
 
 export {
-  KINDS, TOLERANCE_DB, NOTCH_FLOOR_DB, NOTCH_WARN_DB, USABLE, OUT_OF_RANGE, UNSTABLE, INACCURATE,
+  KINDS, TOLERANCE_DB, NOTCH_FLOOR_DB, NOTCH_WARN_DB,
+  USABLE, OUT_OF_RANGE, UNSTABLE, INACCURATE, SHALLOW_NOTCH,
   gainDb, exactCoefficients, isStable,
 } from "./design.js";
 
@@ -229,8 +230,8 @@ class Dsp {
     return this._stored(kind, frequency, bandwidth ?? 0, rate);
   }
 
-  // "usable", "out of range", "unstable" or "inaccurate": the usable-range
-  // rule (see design.js).
+  // "usable", "out of range", "unstable", "inaccurate" or "shallow notch":
+  // the usable-range rule (see design.js).
   judge(kind, frequency, { bandwidth, rate = 48000 } = {}) {
     design.checkKind(kind);
     design.checkRate(rate);

@@ -24,7 +24,8 @@ export async function uses(context: BaseAudioContext): Promise<number> {
   dsp.amp(y, 2);
   dsp.addM2S(new Float32Array(4), new Float32Array(2), 0.5, 0.25, { frames: 2 });
   dsp.addS2S(new Float32Array(4), new Float32Array(4), 1, 2);
-  const verdict: "usable" | "out of range" | "unstable" | "inaccurate" =
+  const verdict: "usable" | "out of range" | "unstable" | "inaccurate" |
+    "shallow notch" =
     dsp.judge("lowpass", 1000, { rate: 44100 });
   const range = dsp.usableRange("highpass", { rate: 48000 });
   const depth: number = dsp.notchDepthDb(50, { bandwidth: 10 });
