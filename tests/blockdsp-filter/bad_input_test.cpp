@@ -132,10 +132,12 @@ TEST_P(OverflowTest, IsCountedAndExplained) {
   const ToolResult result = runTool(args, dir.path());
   EXPECT_EQ(result.status, c.status) << result.err;
   EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+  // One line; a dithered integer output also counts the clipped ones.
+  EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'),
+            std::string(c.out) == "out.wav" ? 1 : 2)
       << result.err;
-  if (c.status != 0) return;
-  // The warning's count is the output's.
+  if (c.status != 0 || std::string(c.out) != "out.wav") return;
+  // The warning's count is the float output's.
   const Sound out = readSound(dir / c.out);
   const long nonFinite =
       std::count_if(out.samples.begin(), out.samples.end(),
@@ -178,7 +180,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "out.wav",
                      0,
                      "NaN or infinite in 'out.wav', the first in frame 10"},
+        // libsndfile's own rounding: its FLAC writer refuses them.
         OverflowCase{"IntoFlac",
+                     {{0, kMax},
+                      {1, -kMax},
+                      {2, kMax},
+                      {3, -kMax},
+                      {4, kMax},
+                      {5, -kMax},
+                      {6, kMax},
+                      {7, -kMax}},
+                     {"--highpass", "20000", "--no-dither"},
+                     "out.flac",
+                     1,
+                     "cannot write 'out.flac': this format cannot store its "},
+        // Dithered, the tool rounds them itself: infinities to full scale,
+        // NaN to 0.
+        OverflowCase{"IntoFlacDithered",
                      {{0, kMax},
                       {1, -kMax},
                       {2, kMax},
@@ -189,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {7, -kMax}},
                      {"--highpass", "20000"},
                      "out.flac",
-                     1,
-                     "cannot write 'out.flac': this format cannot store its "}),
+                     0,
+                     "NaN or infinite in 'out.flac', the first in frame 6"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files whose header announces 4800 frames, cut to `keptBytes` bytes.

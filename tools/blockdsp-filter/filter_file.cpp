@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "design_check.h"
+#include "dither.h"
 #include "filter_chain.h"
 #include "format_names.h"
 #include "interrupt_cleanup.h"
@@ -115,13 +116,44 @@ OutputStream openOutputStream(const OutputTarget& target) {
   return stream;
 }
 
+// The output's encoding as --bits or --float name it, in the format
+// chosen; refused where libsndfile's format has no such encoding.
+int withEncoding(int format, const Options& options, const SF_INFO& info,
+                 const std::string& output) {
+  if (options.bits == 0 && !options.floatOutput) return format;
+  int subtype = SF_FORMAT_FLOAT;
+  if (options.bits == 16) subtype = SF_FORMAT_PCM_16;
+  if (options.bits == 24) subtype = SF_FORMAT_PCM_24;
+  if (options.bits == 32) subtype = SF_FORMAT_PCM_32;
+  SF_INFO check{};
+  check.samplerate = info.samplerate;
+  check.channels = info.channels;
+  check.format = (format & SF_FORMAT_TYPEMASK) | subtype;
+  if (!sf_format_check(&check)) {
+    const std::string what =
+        options.floatOutput ? std::string("32-bit float")
+                            : std::to_string(options.bits) + "-bit integer";
+    throw ToolError("cannot write " + quoted(output) +
+                    ": its format takes no " + what + " samples");
+  }
+  return check.format;
+}
+
 // Writes a block; `overflow` has counted it already. libsndfile gives no
 // reason when an encoder refuses NaN or infinite samples (its FLAC writer
 // does), so those are named instead.
 void writeFrames(SNDFILE* file, const std::string& path, const float* block,
-                 sf_count_t frames, const NonFiniteOutput& overflow) {
+                 sf_count_t frames, const NonFiniteOutput& overflow,
+                 Ditherer* ditherer, std::vector<int>& integers) {
   errno = 0;
-  if (sf_writef_float(file, block, frames) != frames) {
+  sf_count_t written = 0;
+  if (ditherer != nullptr) {
+    ditherer->round(block, static_cast<long>(frames), integers.data());
+    written = sf_writef_int(file, integers.data(), frames);
+  } else {
+    written = sf_writef_float(file, block, frames);
+  }
+  if (written != frames) {
     std::string reason = reasonFor(file, errno);
     if (sf_error(file) == SF_ERR_NO_ERROR && errno == 0 &&
         overflow.total() != 0) {
@@ -174,6 +206,8 @@ void filterFile(const Options& options) {
   outputInfo.format = outputFormat(
       options.type.empty() ? extensionOf(options.output) : options.type,
       target.kind != OutputTarget::Kind::Replace, options.output, inputInfo);
+  outputInfo.format =
+      withEncoding(outputInfo.format, options, inputInfo, options.output);
 
   // A FIFO is refused before it is opened: opening it waits for a reader.
   const bool fifo = target.kind == OutputTarget::Kind::Direct &&
@@ -201,6 +235,16 @@ void filterFile(const Options& options) {
   FilterChain chain(options.stages, inputInfo.samplerate, inputInfo.channels,
                     silenceFloorOf(outputInfo.format));
   std::vector<float> block(FilterChain::kBlockFrames * inputInfo.channels);
+  // Dither where the output has fewer integer bits than the input.
+  const int bits =
+      options.dither ? ditherBits(inputInfo.format, outputInfo.format) : 0;
+  std::unique_ptr<Ditherer> ditherer;
+  std::vector<int> integers;
+  if (bits != 0) {
+    ditherer = std::make_unique<Ditherer>(bits, inputInfo.channels,
+                                          options.ditherSeed);
+    integers.resize(block.size());
+  }
   NonFiniteInput nonFinite;
   NonFiniteOutput overflow;
   ClippedOutput clipped;
@@ -213,7 +257,8 @@ void filterFile(const Options& options) {
     chain.process(block.data(), static_cast<unsigned long>(frames));
     overflow.count(block.data(), frames, inputInfo.channels, framesRead);
     if (clips) clipped.count(block.data(), frames * inputInfo.channels);
-    writeFrames(output.get(), options.output, block.data(), frames, overflow);
+    writeFrames(output.get(), options.output, block.data(), frames, overflow,
+                ditherer.get(), integers);
     framesRead += frames;
   }
   warnings.push_back(nonFinite.warning(options.input));
@@ -239,7 +284,8 @@ void filterFile(const Options& options) {
       overflow.count(block.data(), frames, inputInfo.channels,
                      framesRead + written);
       if (clips) clipped.count(block.data(), frames * inputInfo.channels);
-      writeFrames(output.get(), options.output, block.data(), frames, overflow);
+      writeFrames(output.get(), options.output, block.data(), frames, overflow,
+                  ditherer.get(), integers);
       written += frames;
     }
     if (ringing && chain.ringOut(block.data(), floor)) {

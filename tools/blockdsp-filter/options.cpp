@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,18 @@ double parseNumber(const std::string& option, const std::string& text) {
   const double value = std::strtod(begin, &end);
   if (text.empty() || *end != '\0' || std::isnan(value)) {
     throw ToolError(option + ": '" + text + "' is not a number");
+  }
+  return value;
+}
+
+unsigned long long parseSeed(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || text[0] == '-' || text[0] == '+' ||
+      errno == ERANGE) {
+    throw ToolError("--dither-seed: '" + text +
+                    "' is not a whole number from 0 to 18446744073709551615");
   }
   return value;
 }
@@ -148,9 +161,23 @@ Options parseOptions(int argc, const char* const* argv) {
       files.push_back(arg);  // "-" is standard input or output
       continue;
     }
-    if (arg == "--tail") {
+    if (arg == "--tail" || arg == "--float" || arg == "--no-dither") {
       args.noValue(arg);
-      options.tail = true;
+      if (arg == "--tail") options.tail = true;
+      if (arg == "--float") options.floatOutput = true;
+      if (arg == "--no-dither") options.dither = false;
+      continue;
+    }
+    if (arg == "--bits") {
+      const std::string value = args.value(arg, "16, 24 or 32");
+      if (value != "16" && value != "24" && value != "32") {
+        throw ToolError("--bits: '" + value + "' is not 16, 24 or 32");
+      }
+      options.bits = std::atoi(value.c_str());
+      continue;
+    }
+    if (arg == "--dither-seed") {
+      options.ditherSeed = parseSeed(args.value(arg, "a whole number"));
       continue;
     }
     if (arg == "--type") {
@@ -163,6 +190,9 @@ Options parseOptions(int argc, const char* const* argv) {
     }
     if (option == nullptr) throw ToolError("unknown option '" + arg + "'");
     readStage(*option, arg, args, options);
+  }
+  if (options.bits != 0 && options.floatOutput) {
+    throw ToolError("--bits and --float choose different encodings; give one");
   }
   if (files.size() != 2) {
     throw ToolError(files.size() < 2
@@ -193,6 +223,10 @@ reads as a stream, such as WAV, AU or AIFF).
                           compressed ones; at most 60 seconds
   --type NAME             write OUT in the format NAME (wav, flac, au, ...)
                           whatever its name
+  --bits N                write N-bit integer samples (16, 24 or 32)
+  --float                 write 32-bit float samples
+  --no-dither             round to OUT's integers without dither
+  --dither-seed N         start the dither's noise from N (default 1)
   --help                  print this help and exit
   --version               print the version and exit
 
@@ -203,9 +237,14 @@ options, so that every argument after it is a file name.
 Formats: OUT's extension, or --type, names a format libsndfile writes (an
 unknown or missing one is refused, with the list): .wav, .aiff, .flac,
 .ogg (Vorbis), .opus (Ogg Opus), .mp3, .au, .caf, ...; IN's sample encoding
-is kept where the format has it.
+is kept where the format has it, unless --bits or --float names another.
 OUT "-" is standard output, which takes only formats libsndfile can stream:
 au, raw and ogg/opus, so give --type.
+
+Dither: when OUT stores fewer integer bits than IN (a float IN counts as
+deeper than any integer OUT), each sample is rounded with triangular (TPDF)
+dither of one step either side, the same noise for the same seed; exact
+zeros stay exact zeros. --no-dither leaves the rounding to libsndfile.
 
 Frequencies must lie strictly between 0 and half IN's sample rate, and the
 design must survive the library's float coefficients: one whose poles leave

@@ -23,8 +23,12 @@ struct Options {
   std::string input;
   std::string output;
   std::vector<Stage> stages;
-  bool tail = false;  // append the filters' ring-out after the input
-  std::string type;   // --type: the output's format by name, else ""
+  bool tail = false;         // append the filters' ring-out after the input
+  std::string type;          // --type: the output's format by name, else ""
+  int bits = 0;              // --bits: 16, 24 or 32-bit integers; 0: not given
+  bool floatOutput = false;  // --float: 32-bit float samples
+  bool dither = true;        // --no-dither clears it
+  unsigned long long ditherSeed = 1;  // --dither-seed
 };
 
 // Parses argv; throws ToolError naming the offending argument. Frequencies
