@@ -174,7 +174,7 @@ def measured_depth_db(frequency, bandwidth, rate):
     return -20 * np.log10(abs(response_at(h, frequency, rate)))
 
 
-# (centre, bandwidth, rate, outcome): the README's hum notch and its
+# (centre, bandwidth, rate, outcome): the docs' hum notch (50 Hz, 10 Hz) and its
 # neighbours, from a refused one to ones too deep to warn about.
 NOTCHES = [
     (50.0, 10.0, 48000, "warned"),  # 38.1 dB
