@@ -73,9 +73,10 @@ std::vector<std::string> checkDesigns(const std::vector<Stage>& stages,
         if (depth < frontend::kNotchWarningDb) {
           warnings.push_back(design + " at " + std::to_string(sampleRate) +
                              " Hz is a notch only " + decibels(depth) +
-                             " deep at its centre (the library's float "
-                             "coefficients set the depth; a wider band, "
-                             "or a lower rate, goes deeper)");
+                             " deep at its centre (set by how the library's "
+                             "float coefficients round: a slightly "
+                             "different centre or bandwidth can be much "
+                             "deeper)");
         }
       }
       continue;
