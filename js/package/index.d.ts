@@ -105,3 +105,11 @@ export function gainDb(coefficients: ArrayLike<number>, frequency: number, rate:
 export function exactCoefficients(kind: Kind, frequency: number, bandwidth: number, rate: number): Coefficients;
 export function isStable(coefficients: ArrayLike<number>): boolean;
 export function ringBound(b1: number, b2: number, y1: number, y2: number): number;
+export const SILENCE_FLOOR: number;
+/** Bounds on what a filter can still put out from outputs y1, y2 alone. */
+export class RingBound {
+  constructor(b1: number, b2: number);
+  readonly decay: number;
+  bound(y1: number, y2: number): number;
+  framesUntil(y1: number, y2: number, floor: number): number | null;
+}

@@ -10,10 +10,12 @@
 // The library's filter calls clear their history once more than 256 frames
 // have passed since the start of the last call with input, so a Filter
 // feeds them at most 256 frames per call and keeps the record between
-// calls: any split of a signal into process() calls gives the same output
-// bits as one loop of 256-frame calls over the whole of it. Arguments are
-// checked, with the Python module's rules and messages (RangeError); the
-// library itself checks nothing.
+// calls: the output bits are those of one loop of 256-frame calls over the
+// whole signal. Silence follows the Python module's rule: once the exact
+// ring-out of a silent stretch has fallen below what rounds to 0, the
+// filter is run silent and puts out exact zeros until the input sounds
+// again. Arguments are checked with the Python module's rules and
+// messages (RangeError); the library itself checks nothing.
 import * as design from "./design.js";
 import { integer, repr, typeName } from "./format.js";
 
@@ -207,6 +209,11 @@ class Dsp {
     return this._heap;
   }
 
+  get heapInt() {
+    this.heap;
+    return this._heapInt;
+  }
+
   _design(state, kind, frequency, bandwidth, rate) {
     if (this._rate !== rate) {
       this.exports.bdsp_init(rate);
@@ -383,21 +390,92 @@ class Dsp {
   }
 }
 
-// A bound on |y[n]|, n >= 0, of y[n] = -b1 y[n-1] - b2 y[n-2] from y1, y2:
-// everything a stable filter whose last two inputs were silent can still
-// put out. Complex poles r e^(+-jt) give y[n] = A r^n cos(nt + p), whose
-// envelope A is exact; real poles are bounded through a quadratic form
-// that the recurrence never increases (P = M^T P M + I).
-export function ringBound(b1, b2, y1, y2) {
-  if (y1 === 0 && y2 === 0) return 0.0;
-  const discriminant = b1 * b1 - 4.0 * b2;
-  if (discriminant < 0.0) {
-    const r = Math.sqrt(b2);
-    const cosine = -b1 / (2.0 * r);
-    const sine = Math.sqrt(-discriminant / (4.0 * b2));
-    return Math.hypot(y1, (y2 * r - y1 * cosine) / sine);
+// A bound on |y[n]|, n >= 0, of y[n] = -b1 y[n-1] - b2 y[n-2] with
+// y[0] = y1 and y[-1] = y2, for one stable filter: everything it can still
+// put out once its last two inputs were silent; and `decay`, a factor by
+// which that bound falls at least with every frame. Complex poles
+// r e^(+-jt) give y[n] = A r^n cos(nt + p), whose envelope A is exact and
+// falls by r a frame; real poles are bounded through a quadratic form
+// V = s' P s of the state s = (y1, y2) that each frame lowers by |s|^2
+// (P = M^T P M + I), so by at least V / (P's largest eigenvalue), and
+// |y1| <= sqrt(V (P^-1)[0, 0]).
+export class RingBound {
+  constructor(b1, b2) {
+    this.b1 = b1;
+    this.b2 = b2;
+    this.p = null;
+    this.decay = 1.0; // nothing known: the bound does not fall
+    const discriminant = b1 * b1 - 4.0 * b2;
+    this.complex = discriminant < 0.0; // then b2 > 0
+    if (this.complex) {
+      this.r = Math.sqrt(b2);
+      this.cosine = -b1 / (2.0 * this.r);
+      this.sine = Math.sqrt(-discriminant / (4.0 * b2));
+      this.decay = this.r;
+      return;
+    }
+    const p = solveLyapunov(b1, b2);
+    if (p === null) return;
+    const det = p[0] * p[3] - p[1] * p[2];
+    this.p = [p[0], p[1] + p[2], p[3], p[3] / det];
+    const a = p[0], c = p[3], b = (p[1] + p[2]) / 2.0;
+    const largest = (a + c) / 2.0 + Math.hypot((a - c) / 2.0, b);
+    if (!this.p.every(Number.isFinite)) {
+      this.p = null;
+      return;
+    }
+    if (Number.isFinite(largest) && largest >= 1.0) {
+      this.decay = Math.sqrt(1.0 - 1.0 / largest);
+    }
   }
-  // M = [[-b1, -b2], [1, 0]]; (I - kron(M^T, M^T)) vec(P) = vec(I).
+
+  bound(y1, y2) {
+    if (y1 === 0 && y2 === 0) return 0.0;
+    if (this.complex) {
+      return Math.hypot(y1, (y2 * this.r - y1 * this.cosine) / this.sine);
+    }
+    if (this.p === null) return Infinity;
+    const [p00, p01, p11, inverse00] = this.p;
+    const form = p00 * y1 * y1 + p01 * y1 * y2 + p11 * y2 * y2;
+    if (!(form * inverse00 >= 0.0)) return Infinity;
+    const bound = Math.sqrt(form * inverse00);
+    return Number.isFinite(bound) ? bound : Infinity;
+  }
+
+  // A number of frames n such that, from last outputs y1 and y2 and silent
+  // input, every output after the next n lies below `floor` (0 when every
+  // one does already; null when no bound falls). The bound that falls is
+  // A rho^k on the k-th output: complex poles give the envelope A and
+  // rho = r; real poles p1, p2 give y[k] = c1 p1^k + c2 p2^k, so
+  // A = |c1| + |c2| and rho = max |p|, or where that is looser, the
+  // quadratic form's bound falling by `decay`.
+  framesUntil(y1, y2, floor) {
+    if (y1 === 0 && y2 === 0) return 0;
+    const bounds = [[this.bound(y1, y2), this.decay]];
+    if (!this.complex) {
+      const root = Math.sqrt(this.b1 * this.b1 - 4.0 * this.b2);
+      const p1 = (-this.b1 + root) / 2.0, p2 = (-this.b1 - root) / 2.0;
+      if (p1 !== p2) {
+        const c1 = (p1 * (y1 - p2 * y2)) / (p1 - p2);
+        const c2 = (p2 * (p1 * y2 - y1)) / (p1 - p2);
+        bounds.push([Math.abs(c1) + Math.abs(c2),
+                     Math.max(Math.abs(p1), Math.abs(p2))]);
+      }
+    }
+    const counts = [];
+    for (const [bound, rho] of bounds) {
+      if (bound < floor) return 0;
+      if (Number.isFinite(bound) && rho > 0.0 && rho < 1.0) {
+        counts.push(Math.floor(Math.log(floor / bound) / Math.log(rho)) + 1);
+      }
+    }
+    return counts.length ? Math.min(...counts) : null;
+  }
+}
+
+// P of P = M^T P M + I for M = [[-b1, -b2], [1, 0]], row by row, solved
+// as (I - kron(M^T, M^T)) vec(P) = vec(I); null where it is singular.
+function solveLyapunov(b1, b2) {
   const mt = [[-b1, 1.0], [-b2, 0.0]];
   const a = [];
   for (let i = 0; i < 4; ++i) {
@@ -414,21 +492,31 @@ export function ringBound(b1, b2, y1, y2) {
     for (let r = c + 1; r < 4; ++r) {
       if (Math.abs(a[r][c]) > Math.abs(a[pivot][c])) pivot = r;
     }
-    if (a[pivot][c] === 0) return Infinity;
+    if (a[pivot][c] === 0) return null;
     [a[c], a[pivot]] = [a[pivot], a[c]];
-    for (let r = 0; r < 4; ++r) {
-      if (r === c) continue;
+    for (let r = c + 1; r < 4; ++r) {
       const f = a[r][c] / a[c][c];
       for (let k = c; k < 5; ++k) a[r][k] -= f * a[c][k];
     }
   }
-  const p = [a[0][4] / a[0][0], a[1][4] / a[1][1], a[2][4] / a[2][2],
-             a[3][4] / a[3][3]];
-  const quadratic = y1 * (p[0] * y1 + p[1] * y2) + y2 * (p[2] * y1 + p[3] * y2);
-  const det = p[0] * p[3] - p[1] * p[2];
-  const bound = Math.sqrt(quadratic * (p[3] / det));
-  return Number.isFinite(bound) ? bound : Infinity;
+  const x = [0, 0, 0, 0];
+  for (let r = 3; r >= 0; --r) {
+    let v = a[r][4];
+    for (let k = r + 1; k < 4; ++k) v -= a[r][k] * x[k];
+    x[r] = v / a[r][r];
+  }
+  return x;
 }
+
+// RingBound(b1, b2).bound(y1, y2).
+export function ringBound(b1, b2, y1, y2) {
+  return new RingBound(b1, b2).bound(y1, y2);
+}
+
+// The silence rule's floor: what the ring-out must fall below before the
+// silent mode takes over, so that nothing still put out could round to
+// anything but 0 as a float.
+export const SILENCE_FLOOR = 2.0 ** -150;
 
 // One second-order filter of the library, keeping its state from call to
 // call. See dsp.Filter.
@@ -481,6 +569,9 @@ class FilterBase {
     this.rate = rate;
     this._dsp._design(this._state, this.kind, frequency, bandwidth ?? 0,
                       rate);
+    const h = this._dsp.heap, at = this._state >> 2;
+    this._bound = new RingBound(h[at + 3], h[at + 4]);
+    this._ringLeft = null; // a silence is measured again
   }
 
   // Designs the filter anew, keeping its history: the next sample
@@ -504,6 +595,7 @@ class FilterBase {
   // Clears the history: the next signal starts from silence.
   reset() {
     this._dsp.exports.bdsp_reset(this._state);
+    this._ringLeft = null;
   }
 
   // Gives the record back to the module; the filter is unusable after.
@@ -512,27 +604,125 @@ class FilterBase {
     this._state = 0;
   }
 
-  // Filters the Float32Array `samples` in place, 256 frames per call.
-  _run(samples) {
+  // Runs `frames` frames of `samples` from frame `start` in calls of at
+  // most 256 frames in `mode`, through the module's memory.
+  _call(samples, start, frames, mode) {
     const dsp = this._dsp;
     const e = dsp.exports;
     const ch = this.channels;
-    const work = ch === 2 ? e.bdsp_work_stereo : e.bdsp_work;
-    const frames = samples.length / ch;
+    const part = samples.subarray(start * ch, (start + frames) * ch);
     const at = dsp._dst >> 2;
-    for (let start = 0; start < frames; start += BLOCK_FRAMES) {
-      const n = Math.min(BLOCK_FRAMES, frames - start);
-      const part = samples.subarray(start * ch, (start + n) * ch);
-      dsp.heap.set(part, at);
-      work(this._state, dsp._dst, n, INPUT | OUTPUT);
-      part.set(dsp.heap.subarray(at, at + part.length));
+    dsp.heap.set(part, at);
+    (ch === 2 ? e.bdsp_work_stereo : e.bdsp_work)(this._state, dsp._dst,
+                                                  frames, mode);
+    part.set(dsp.heap.subarray(at, at + part.length));
+  }
+
+  // Whether frames [start, end) hold a sample other than zero.
+  _sounds(samples, start, end) {
+    const ch = this.channels;
+    for (let i = start * ch; i < end * ch; ++i) {
+      if (samples[i] !== 0) return true; // NaN too
+    }
+    return false;
+  }
+
+  // Calls with input from frame `start` up to `frames`; with
+  // stopAtSilence, up to a call whose samples are all zero. Returns the
+  // frames done.
+  _inputCalls(samples, start, frames, stopAtSilence) {
+    let block = start;
+    for (; block < frames; block += BLOCK_FRAMES) {
+      const n = Math.min(BLOCK_FRAMES, frames - block);
+      if (stopAtSilence && !this._sounds(samples, block, block + n)) break;
+      this._call(samples, block, n, INPUT | OUTPUT);
+    }
+    return Math.min(block, frames) - start;
+  }
+
+  // The frames of the run of all-zero calls from `start` on, at most
+  // `calls` of them: whole calls of 256 frames, and a shorter last one
+  // only where the signal ends. The first call is known to be all zero.
+  _zeroCalls(samples, start, frames, calls) {
+    const end = Math.min(frames, start + calls * BLOCK_FRAMES);
+    const ch = this.channels;
+    let zeros = end - start;
+    for (let i = start * ch; i < end * ch; ++i) {
+      if (samples[i] !== 0) {
+        zeros = Math.floor(i / ch) - start;
+        break;
+      }
+    }
+    if (start + zeros === frames) return zeros;
+    return Math.max(BLOCK_FRAMES, zeros - (zeros % BLOCK_FRAMES));
+  }
+
+  // The silence rule, measured at a call whose input is all zero: how many
+  // more frames of zeros are fed as input before the silent mode, the
+  // frames the exact ring-out takes to fall below SILENCE_FLOOR; null
+  // when the last two inputs were not silent yet or no bound falls.
+  _silenceRingFrames() {
+    const h = this._dsp.heap, at = (this._state >> 2) + 5;
+    let longest = 0;
+    for (let c = 0; c < this.channels; ++c) {
+      const x1 = h[at + 4 * c], x2 = h[at + 4 * c + 1];
+      if (x1 !== 0 || x2 !== 0) return null;
+      const frames = this._bound.framesUntil(h[at + 4 * c + 2],
+                                             h[at + 4 * c + 3], SILENCE_FLOOR);
+      if (frames === null) return null;
+      longest = Math.max(longest, frames);
+    }
+    return longest;
+  }
+
+  // Filters the Float32Array `samples` in place, in calls of at most 256
+  // frames with input (mode 3). With `silence`, a call whose samples are
+  // all zero follows the silence rule of the Python module and the
+  // front-ends (blockdsp-filter and the plugins): at the first such call
+  // whose history holds no input, _silenceRingFrames counts the frames the
+  // exact ring-out takes to round to 0; calls run with input until that
+  // count has passed, then silent (mode 2), so that the library's tail
+  // rule clears the history; calls it then refuses are left +0.0. A call
+  // with input forgets the count.
+  _run(samples, silence = true) {
+    const ch = this.channels;
+    const frames = samples.length / ch;
+    let done = 0;
+    while (done < frames) {
+      const loud = this._inputCalls(samples, done, frames, silence);
+      if (loud) {
+        this._ringLeft = null; // a new silence is measured anew
+        done += loud;
+      }
+      if (done === frames) break;
+      if (this._ringLeft === null) this._ringLeft = this._silenceRingFrames();
+      const ring = this._ringLeft;
+      let count;
+      if (ring === null || ring > 0) {
+        const calls = ring === null ? 1 : Math.ceil(ring / BLOCK_FRAMES);
+        count = this._zeroCalls(samples, done, frames, calls);
+        this._inputCalls(samples, done, done + count, false);
+        if (ring !== null) this._ringLeft = Math.max(0, ring - count);
+      } else if (this._dsp.heapInt[(this._state >> 2) + 13] > BLOCK_FRAMES) {
+        // The library would refuse these calls, history cleared.
+        count = this._zeroCalls(samples, done, frames, frames);
+        samples.fill(0, done * ch, (done + count) * ch);
+      } else {
+        count = Math.min(BLOCK_FRAMES, frames - done);
+        this._call(samples, done, count, OUTPUT);
+      }
+      done += count;
     }
   }
 
   // The filtered signal: a new Float32Array. x holds mono samples, or
   // interleaved stereo for a two-channel filter; any length, 0 included,
   // of any real numbers (converted to float). Continues from the previous
-  // call's state.
+  // call's state. Every output bit is what 256-frame calls with input give,
+  // up to where a silence's exact ring-out rounds to 0; from there exact
+  // zeros (the rule is decided on calls of 256 frames from the start of
+  // each process() call, so two splits of one signal can see the zeros
+  // begin a few hundred frames apart, where the ring-out rounds to 0).
   process(x) {
     const samples = samplesOf("x", x);
     if (this.channels === 2 && samples.length % 2) {
@@ -551,10 +741,9 @@ class FilterBase {
     }
     const h = this._dsp.heap;
     const s = this._state >> 2;
-    const b1 = h[s + 3], b2 = h[s + 4];
     for (let c = 0; c < this.channels; ++c) {
       const y1 = h[s + 5 + 4 * c + 2], y2 = h[s + 5 + 4 * c + 3];
-      if (!(ringBound(b1, b2, y1, y2) < TAIL_FLOOR)) return true;
+      if (!(this._bound.bound(y1, y2) < TAIL_FLOOR)) return true;
     }
     return false;
   }
@@ -575,7 +764,7 @@ class FilterBase {
     while (frames < cap) {
       const before = Int32Array.from(words);
       const block = new Float32Array(Math.min(BLOCK_FRAMES, cap - frames) * ch);
-      this._run(block);
+      this._run(block, false);
       if (!this._ringsOn(block)) {
         new Int32Array(this._dsp.exports.memory.buffer, this._state,
                        STATE_FLOATS).set(before);
