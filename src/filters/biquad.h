@@ -3,9 +3,8 @@
 #ifndef BLOCKDSP_FILTERS_BIQUAD_H
 #define BLOCKDSP_FILTERS_BIQUAD_H
 
-#include <cmath>
-
 #include "blockdsp.h"
+#include "filters/instruction_set.h"
 
 namespace blockdsp {
 
@@ -30,25 +29,6 @@ struct History {
   }
   float x1, x2, y1, y2;
 };
-
-// acc + a*x and acc - a*x for float a and x widened to double. Their product
-// needs at most 48 significant bits and stays far inside double's exponent
-// range, so it is exact: fusing it into the addition (where the CPU has FMA)
-// rounds exactly as the separate multiply and add do, and only saves a step.
-inline double plusProduct(double acc, double a, double x) {
-#if defined(__FMA__)
-  return std::fma(a, x, acc);
-#else
-  return acc + a * x;
-#endif
-}
-inline double minusProduct(double acc, double a, double x) {
-#if defined(__FMA__)
-  return std::fma(-a, x, acc);
-#else
-  return acc - a * x;
-#endif
-}
 
 // y = a0*x + a1*x1 + a2*x2 - b2*y2 - b1*y1, every product and sum in double
 // and rounded to float once. The feed-forward terms are summed first (for a

@@ -6,12 +6,9 @@
 #ifndef BLOCKDSP_FILTERS_BIQUAD_PAIR_H
 #define BLOCKDSP_FILTERS_BIQUAD_PAIR_H
 
-#if defined(__SSE2__)
+#include "filters/instruction_set.h"
 
-#include <emmintrin.h>
-#if defined(__FMA__)
-#include <immintrin.h>
-#endif
+#if BLOCKDSP_FILTER_PAIRS
 
 #include <cstring>
 
@@ -39,21 +36,6 @@ inline __m128 loadFrame(const float* p) {
 inline void storeFrame(float* p, __m128 v) {
   const double d = _mm_cvtsd_f64(_mm_castps_pd(v));
   std::memcpy(p, &d, sizeof d);
-}
-
-inline __m128d plusProducts(__m128d acc, __m128d a, __m128d x) {
-#if defined(__FMA__)
-  return _mm_fmadd_pd(a, x, acc);  // exact product: see plusProduct
-#else
-  return _mm_add_pd(acc, _mm_mul_pd(a, x));
-#endif
-}
-inline __m128d minusProducts(__m128d acc, __m128d a, __m128d x) {
-#if defined(__FMA__)
-  return _mm_fnmadd_pd(a, x, acc);
-#else
-  return _mm_sub_pd(acc, _mm_mul_pd(a, x));
-#endif
 }
 
 // Both channels' histories in registers for one call. The inputs are kept
@@ -128,5 +110,5 @@ inline __m128 biquadPairStep(const PairCoefficients& c, PairHistory& h,
 
 }  // namespace blockdsp
 
-#endif  // __SSE2__
+#endif  // BLOCKDSP_FILTER_PAIRS
 #endif

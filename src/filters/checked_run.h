@@ -8,9 +8,9 @@
 #ifndef BLOCKDSP_FILTERS_CHECKED_RUN_H
 #define BLOCKDSP_FILTERS_CHECKED_RUN_H
 
-#if defined(__SSE2__)
+#include "filters/instruction_set.h"
 
-#include <emmintrin.h>
+#if BLOCKDSP_FILTER_PAIRS
 
 #include <cstring>
 
@@ -20,17 +20,6 @@
 #include "filters/float_rounding.h"
 
 namespace blockdsp {
-
-// Where the fast loop is used. With FMA (the x86-64-v3 copy and later
-// ones) it is faster than the exact path in every mode; in the baseline
-// copy, whose chain is a multiply and a subtraction, it gains too little
-// to pay for the chunks that fail, so that copy keeps the exact path
-// alone (docs/performance.md has the figures).
-#if defined(__FMA__)
-constexpr bool kFastLoop = true;
-#else
-constexpr bool kFastLoop = false;
-#endif
 
 // Frames per chunk: small enough that a redo costs little and the save
 // area is small, large enough that the check's cost per chunk vanishes.
@@ -120,5 +109,5 @@ void runChecked(CBWState& state, float* buffer, unsigned long frames,
 
 }  // namespace blockdsp
 
-#endif  // __SSE2__
+#endif  // BLOCKDSP_FILTER_PAIRS
 #endif

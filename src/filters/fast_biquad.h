@@ -9,9 +9,9 @@
 #ifndef BLOCKDSP_FILTERS_FAST_BIQUAD_H
 #define BLOCKDSP_FILTERS_FAST_BIQUAD_H
 
-#if defined(__SSE2__)
+#include "filters/instruction_set.h"
 
-#include <emmintrin.h>
+#if BLOCKDSP_FILTER_PAIRS
 
 #include <cstring>
 
@@ -132,5 +132,5 @@ bool fastBiquadBlock(const PairCoefficients& c, FastHistory& h, const float* in,
 
 }  // namespace blockdsp
 
-#endif  // __SSE2__
+#endif  // BLOCKDSP_FILTER_PAIRS
 #endif

@@ -6,18 +6,11 @@
 #ifndef BLOCKDSP_FILTERS_FLOAT_ROUNDING_H
 #define BLOCKDSP_FILTERS_FLOAT_ROUNDING_H
 
-#if defined(__SSE2__)
+#include "filters/instruction_set.h"
 
-#include <emmintrin.h>
+#if BLOCKDSP_FILTER_PAIRS
 
 namespace blockdsp {
-
-// Whether the caller's MXCSR rounds to nearest, the only mode whose
-// results the rounding below nearly always reproduces. Read, never written.
-inline bool roundsToNearest() {
-  constexpr unsigned kRoundingControl = 0x6000;  // bits 13 and 14
-  return (_mm_getcsr() & kRoundingControl) == 0;
-}
 
 // Each lane rounded to 24 significant bits, half away from zero: half a
 // float ulp (bit 28) is added to the magnitude's bits, with the carry
@@ -60,5 +53,5 @@ class ExactnessCheck {
 
 }  // namespace blockdsp
 
-#endif  // __SSE2__
+#endif  // BLOCKDSP_FILTER_PAIRS
 #endif

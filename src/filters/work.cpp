@@ -1,6 +1,7 @@
 #include "blockdsp.h"
 #include "filters/biquad.h"
 #include "filters/checked_run.h"
+#include "filters/instruction_set.h"
 #include "filters/tail.h"
 
 namespace {
@@ -30,7 +31,7 @@ void exactMono(const Coefficients& c, CBWState::Channel& channel,
 template <int Mode>
 void filterMono(CBWState& state, float* buffer, unsigned long frames) {
   const Coefficients c(state);
-#if defined(__SSE2__)
+#if BLOCKDSP_FILTER_PAIRS
   blockdsp::runChecked<Mode, 1>(
       state, buffer, frames,
       [&c](CBWState::Channel(&history)[1], const float* in, float* out,

@@ -2,6 +2,7 @@
 #include "filters/biquad.h"
 #include "filters/biquad_pair.h"
 #include "filters/checked_run.h"
+#include "filters/instruction_set.h"
 #include "filters/tail.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // sample through channel 0 and the right sample through channel 1; the two
 // chains share the coefficients and nothing else. Reads from `in`, writes
 // to `out` (in place, or from a copy of the input).
-#if defined(__SSE2__)
+#if BLOCKDSP_FILTER_PAIRS
 // Both chains in the two lanes of one register.
 template <int Mode>
 void exactStereo(const blockdsp::PairCoefficients& c,
