@@ -2,7 +2,7 @@
 #include "filters/biquad.h"
 #include "filters/checked_run.h"
 #include "filters/instruction_set.h"
-#include "filters/tail.h"
+#include "filters/run_filter.h"
 
 namespace {
 
@@ -41,29 +41,16 @@ void filterMono(CBWState& state, float* buffer, unsigned long frames) {
 #endif
 }
 
+template <int Mode>
+struct MonoLoop {
+  static void run(CBWState& state, float* buffer, unsigned long frames) {
+    filterMono<Mode>(state, buffer, frames);
+  }
+};
+
 }  // namespace
 
 bool DSP_BW_Work(CBWState& state, float* buffer, unsigned long frames,
                  int mode) {
-  if (!blockdsp::tailAllowsRun(state, mode)) return false;
-  switch (mode) {
-    case 0:
-      filterMono<0>(state, buffer, frames);
-      break;
-    case 1:
-      filterMono<1>(state, buffer, frames);
-      break;
-    case 2:
-      filterMono<2>(state, buffer, frames);
-      break;
-    case 3:
-      filterMono<3>(state, buffer, frames);
-      break;
-    default:
-      break;  // other modes process nothing but still count
-  }
-  if (blockdsp::tailEndsAfter(state, frames)) {
-    blockdsp::clearChannel(state.hist[0]);
-  }
-  return true;
+  return blockdsp::runFilter<1, MonoLoop>(state, buffer, frames, mode);
 }

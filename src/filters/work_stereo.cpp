@@ -3,7 +3,7 @@
 #include "filters/biquad_pair.h"
 #include "filters/checked_run.h"
 #include "filters/instruction_set.h"
-#include "filters/tail.h"
+#include "filters/run_filter.h"
 
 namespace {
 
@@ -60,31 +60,16 @@ void filterStereo(CBWState& state, float* buffer, unsigned long frames) {
 }
 #endif
 
+template <int Mode>
+struct StereoLoop {
+  static void run(CBWState& state, float* buffer, unsigned long frames) {
+    filterStereo<Mode>(state, buffer, frames);
+  }
+};
+
 }  // namespace
 
 bool DSP_BW_WorkStereo(CBWState& state, float* buffer, unsigned long frames,
                        int mode) {
-  if (!blockdsp::tailAllowsRun(state, mode)) return false;
-  switch (mode) {
-    case 0:
-      filterStereo<0>(state, buffer, frames);
-      break;
-    case 1:
-      filterStereo<1>(state, buffer, frames);
-      break;
-    case 2:
-      filterStereo<2>(state, buffer, frames);
-      break;
-    case 3:
-      filterStereo<3>(state, buffer, frames);
-      break;
-    default:
-      break;  // other modes process nothing but still count
-  }
-  // The tail is counted in frames, so it lasts as long as in mono.
-  if (blockdsp::tailEndsAfter(state, frames)) {
-    blockdsp::clearChannel(state.hist[0]);
-    blockdsp::clearChannel(state.hist[1]);
-  }
-  return true;
+  return blockdsp::runFilter<2, StereoLoop>(state, buffer, frames, mode);
 }
