@@ -33,7 +33,7 @@ std::vector<std::string> linesOf(const std::string& path) {
 
 #if !defined(_WIN32)
 
-using hardening::ElfFile;
+using elf::ElfFile;
 
 const std::set<std::string> kToolchainInitialisers = {"frame_dummy"};
 const std::set<std::string> kToolchainFinalisers = {"__do_global_dtors_aux"};

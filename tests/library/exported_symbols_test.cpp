@@ -1,31 +1,23 @@
 // Reads the built library's ELF dynamic symbol table and section headers
-// directly and checks the export contract: exactly the 18 functions,
-// global and of function type, nothing else defined (no data, no internal,
-// inline or template symbols), the versioned SONAME, and no reference to
-// anything the library must never call (allocation, locks, I/O, the
+// directly (elf_file.h) and checks the export contract: exactly the 18
+// functions, global and of function type, nothing else defined (no data, no
+// internal, inline or template symbols), the versioned SONAME, and no reference
+// to anything the library must never call (allocation, locks, I/O, the
 // floating-point environment, exceptions, destructors registered at load).
 #include <elf.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "elf_file.h"
 #include "exported_functions.h"
 #include "forbidden_references.h"
 
 namespace {
 
-struct DynamicSymbol {
-  std::string name;
-  bool defined;
-  int type;
-  int bind;
-  int visibility;
-};
+using DynamicSymbol = elf::ElfFile::Symbol;
 
 struct LibraryImage {
   std::vector<DynamicSymbol> symbols;
@@ -34,70 +26,18 @@ struct LibraryImage {
   std::vector<std::string> locals;  // names in the full symbol table
 };
 
-template <typename T>
-T readAt(const std::vector<char>& file, std::size_t offset) {
-  T value;
-  if (offset + sizeof value > file.size()) {
-    ADD_FAILURE() << "truncated ELF file";
-    std::memset(&value, 0, sizeof value);
-    return value;
-  }
-  std::memcpy(&value, file.data() + offset, sizeof value);
-  return value;
-}
-
-std::string stringAt(const std::vector<char>& file, std::size_t offset) {
-  if (offset >= file.size()) return "<bad string offset>";
-  return std::string(file.data() + offset,
-                     strnlen(file.data() + offset, file.size() - offset));
-}
-
 LibraryImage readLibrary(const char* path) {
   LibraryImage image;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> file((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-  const auto header = readAt<Elf64_Ehdr>(file, 0);
-  if (file.size() < sizeof header ||
-      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-      header.e_ident[EI_CLASS] != ELFCLASS64) {
-    ADD_FAILURE() << path << " is not a 64-bit ELF file";
+  const elf::ElfFile file(path);
+  if (!file.ok()) {
+    ADD_FAILURE() << path << " is not a 64-bit little-endian ELF file";
     return image;
   }
-  std::vector<Elf64_Shdr> sections;
-  for (unsigned i = 0; i < header.e_shnum; ++i) {
-    sections.push_back(readAt<Elf64_Shdr>(
-        file, header.e_shoff + std::size_t{i} * header.e_shentsize));
-  }
-  for (const Elf64_Shdr& section : sections) {
-    if (section.sh_link >= sections.size()) continue;
-    const Elf64_Shdr& strings = sections[section.sh_link];
-    if (section.sh_type == SHT_DYNSYM) {
-      // Entry 0 is the reserved null symbol.
-      for (std::size_t off = section.sh_entsize; off < section.sh_size;
-           off += section.sh_entsize) {
-        const auto sym = readAt<Elf64_Sym>(file, section.sh_offset + off);
-        image.symbols.push_back(
-            {stringAt(file, strings.sh_offset + sym.st_name),
-             sym.st_shndx != SHN_UNDEF, ELF64_ST_TYPE(sym.st_info),
-             ELF64_ST_BIND(sym.st_info), ELF64_ST_VISIBILITY(sym.st_other)});
-      }
-    } else if (section.sh_type == SHT_SYMTAB) {
-      image.hasSymtab = true;
-      for (std::size_t off = section.sh_entsize; off < section.sh_size;
-           off += section.sh_entsize) {
-        const auto sym = readAt<Elf64_Sym>(file, section.sh_offset + off);
-        image.locals.push_back(stringAt(file, strings.sh_offset + sym.st_name));
-      }
-    } else if (section.sh_type == SHT_DYNAMIC) {
-      for (std::size_t off = 0; off < section.sh_size;
-           off += sizeof(Elf64_Dyn)) {
-        const auto entry = readAt<Elf64_Dyn>(file, section.sh_offset + off);
-        if (entry.d_tag == DT_SONAME) {
-          image.soname = stringAt(file, strings.sh_offset + entry.d_un.d_val);
-        }
-      }
-    }
+  image.symbols = file.symbols(SHT_DYNSYM);
+  image.soname = file.soname();
+  image.hasSymtab = file.hasSymbolTable();
+  for (const DynamicSymbol& s : file.symbols(SHT_SYMTAB)) {
+    image.locals.push_back(s.name);
   }
   return image;
 }

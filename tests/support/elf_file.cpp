@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace hardening {
+namespace elf {
 
 ElfFile::ElfFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -96,6 +96,53 @@ std::vector<std::uint64_t> ElfFile::tableEntries(
   return entries;
 }
 
+std::string ElfFile::stringAt(const Section& strings,
+                              std::uint64_t offset) const {
+  const std::uint64_t start = strings.offset + offset;
+  if (start >= bytes_.size()) return "<bad string offset>";
+  const char* text = reinterpret_cast<const char*>(bytes_.data() + start);
+  return std::string(text, strnlen(text, bytes_.size() - start));
+}
+
+std::vector<ElfFile::Symbol> ElfFile::symbols(std::uint32_t tableType) const {
+  std::vector<Symbol> found;
+  for (const Section& table : sections_) {
+    if (table.type != tableType || table.link >= sections_.size() ||
+        table.entrySize == 0) {
+      continue;
+    }
+    const Section& strings = sections_[table.link];
+    // Entry 0 is the reserved null symbol.
+    for (std::uint64_t off = table.entrySize; off < table.size;
+         off += table.entrySize) {
+      Elf64_Sym sym;
+      if (!read(table.offset + off, sym)) break;
+      found.push_back({stringAt(strings, sym.st_name),
+                       sym.st_shndx != SHN_UNDEF, ELF64_ST_TYPE(sym.st_info),
+                       ELF64_ST_BIND(sym.st_info),
+                       ELF64_ST_VISIBILITY(sym.st_other)});
+    }
+  }
+  return found;
+}
+
+std::string ElfFile::soname() const {
+  for (const Section& dynamic : sections_) {
+    if (dynamic.type != SHT_DYNAMIC || dynamic.link >= sections_.size()) {
+      continue;
+    }
+    for (std::uint64_t off = 0; off + sizeof(Elf64_Dyn) <= dynamic.size;
+         off += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      if (!read(dynamic.offset + off, entry) || entry.d_tag == DT_NULL) break;
+      if (entry.d_tag == DT_SONAME) {
+        return stringAt(sections_[dynamic.link], entry.d_un.d_val);
+      }
+    }
+  }
+  return "";
+}
+
 std::string ElfFile::functionAt(std::uint64_t address) const {
   for (const Section& symtab : sections_) {
     if (symtab.type != SHT_SYMTAB && symtab.type != SHT_DYNSYM) continue;
@@ -117,4 +164,4 @@ std::string ElfFile::functionAt(std::uint64_t address) const {
   return "";
 }
 
-}  // namespace hardening
+}  // namespace elf

@@ -1,15 +1,15 @@
 // A read-only look into a 64-bit little-endian ELF file (a shared library
 // or an object file): its sections, symbols and dynamic entries, and the
 // code addresses its init and fini tables hold.
-#ifndef BLOCKDSP_TESTS_HARDENING_ELF_FILE_H
-#define BLOCKDSP_TESTS_HARDENING_ELF_FILE_H
+#ifndef BLOCKDSP_TESTS_ELF_FILE_H
+#define BLOCKDSP_TESTS_ELF_FILE_H
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace hardening {
+namespace elf {
 
 class ElfFile {
  public:
@@ -32,6 +32,20 @@ class ElfFile {
   // The name of the function symbol at exactly this address, or "".
   std::string functionAt(std::uint64_t address) const;
 
+  struct Symbol {
+    std::string name;
+    bool defined;    // not SHN_UNDEF
+    int type;        // STT_*
+    int bind;        // STB_*
+    int visibility;  // STV_*
+  };
+  // The entries of every table of this type (SHT_DYNSYM or SHT_SYMTAB),
+  // without the reserved null entry.
+  std::vector<Symbol> symbols(std::uint32_t tableType) const;
+
+  // The DT_SONAME string, or "" without one.
+  std::string soname() const;
+
  private:
   struct Section {
     std::string name;
@@ -42,12 +56,13 @@ class ElfFile {
   const Section* find(const std::string& name) const;
   template <typename T>
   bool read(std::uint64_t offset, T& out) const;
+  std::string stringAt(const Section& strings, std::uint64_t offset) const;
 
   bool ok_ = false;
   std::vector<unsigned char> bytes_;
   std::vector<Section> sections_;
 };
 
-}  // namespace hardening
+}  // namespace elf
 
 #endif
