@@ -5,10 +5,14 @@
 # pinned to one CPU, and prints per case the median of the per-round ratios
 # new/old (below 1: the current tree is faster) with their interquartile
 # range, marking ratios above 1.02. Takes about 4 s once both are built.
-# With --copies it compares two copies of one build instead.
+# With --copies it compares two copies of one build instead, and with
+# --placement one revision's code against itself moved further into the
+# library.
 #
 # usage: bench/ab_compare.sh [--baseline] [--runs N] OLD_REV [options...]
 #        bench/ab_compare.sh [--runs N] --copies OLD NEW [REV] [options...]
+#        bench/ab_compare.sh [--baseline] [--runs N] --placement BYTES [REV]
+#                            [options...]
 #   OLD_REV     any revision git knows: a commit, branch, tag, HEAD~3...
 #   --baseline  compare the portable copies; by default each build's copy
 #               that the loader picks on this CPU (glibc-hwcaps)
@@ -18,6 +22,14 @@
 #               (the 16-lane kernels built for x86-64-v3, a test build);
 #               "new/old" is then NEW's time over OLD's. The build is the
 #               current tree's, or REV's when one is given
+#   --placement BYTES
+#               how far placement alone moves the ratios: REV (default
+#               HEAD) built twice, as it is and with its buffer functions
+#               moved BYTES (a multiple of 64) further into the library by
+#               a padding function linked before them, never called; "new/
+#               old" is the moved build's time over the other's. A change
+#               whose ratios stay within these has not been shown slower
+#               or faster
 #   --runs N    N runs, each a process of its own with its buffers placed
 #               differently (run k: --layout k), and per case the median of
 #               their ratios with the lowest and highest: where a case's
@@ -43,6 +55,8 @@
 #   bash bench/ab_compare.sh HEAD --only AddM2S    # uncommitted changes only
 #   bash bench/ab_compare.sh --copies v3 v4 --sizes 16,64,128,256,2048 \
 #     --aligned --sweeps 41 --rounds 1             # the v4 copy against v3
+#   bash bench/ab_compare.sh --placement 192 6069af5 --layout 1
+#                                                  # placement alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
@@ -50,9 +64,18 @@ source bench/lib.sh
 baseline=0
 runs=1
 copies=()
+placement=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --baseline) baseline=1 ;;
+    --placement)
+      [[ ${2:-} =~ ^[0-9]+$ ]] && [ $(($2 % 64)) = 0 ] && [ "$2" -gt 0 ] || {
+        echo "ab_compare.sh: --placement needs a positive multiple of 64" >&2
+        exit 2
+      }
+      placement=$2
+      shift
+      ;;
     --runs)
       [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || {
         echo "ab_compare.sh: --runs needs a count" >&2
@@ -75,7 +98,54 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-if [ ${#copies[@]} -gt 0 ]; then
+# add_padding TREE: a padding function of $placement bytes, never called,
+# first among the buffer sources by name, so linked before them.
+add_padding() {
+  cat >"$1/src/buffers/000_placement_pad.cpp" <<EOF
+// $placement bytes of padding, never called: it only moves what follows.
+extern "C" __attribute__((used, visibility("hidden"), aligned(64))) void
+blockdsp_placement_pad() {
+  asm volatile(".skip $((placement - 1)), 0x90");
+}
+EOF
+}
+
+if [ ${#copies[@]} -gt 0 ] && [ "$placement" != 0 ]; then
+  echo "ab_compare.sh: --copies and --placement exclude each other" >&2
+  exit 2
+fi
+if [ "$placement" != 0 ]; then
+  rev=HEAD
+  if [ $# -gt 0 ] && [[ $1 != -* ]]; then
+    rev=$1
+    shift
+  fi
+  commit=$(git rev-parse --verify --quiet "$rev^{commit}") || {
+    echo "ab_compare.sh: not a revision: $rev" >&2
+    exit 2
+  }
+  short=$(git rev-parse --short "$commit")
+  echo "building $short as it is and moved by $placement bytes" >&2
+  for moved_by in 0 "$placement"; do
+    dir=build/placement/$commit-$moved_by
+    export_revision "$commit" "$dir" "$([ "$moved_by" = 0 ] || echo add_padding)"
+    configure_and_build "$dir/src" "$dir/build" -DBLOCKDSP_BENCH=OFF
+  done
+  current=${BLOCKDSP_AB_CURRENT:-build/ab/current}
+  echo "building the current tree's A/B tool" >&2
+  configure_and_build . "$current" -DBLOCKDSP_BENCH=ON \
+    --target blockdsp_ab_compare
+  as_is=build/placement/$commit-0/build
+  moved=build/placement/$commit-$placement/build
+  if [ "$baseline" = 1 ]; then
+    older=$as_is/libblockdsp.so.1
+    newer=$moved/libblockdsp.so.1
+  else
+    older=$(loader_pick "$as_is")
+    newer=$(loader_pick "$moved")
+  fi
+  echo "the same code of $short: moved by $placement bytes / as it is"
+elif [ ${#copies[@]} -gt 0 ]; then
   [ "$baseline" = 0 ] || {
     echo "ab_compare.sh: --baseline and --copies exclude each other" >&2
     exit 2
@@ -138,7 +208,8 @@ else
   fi
 fi
 copy_of() { [[ $1 == */glibc-hwcaps/* ]] && basename "$(dirname "$1")" || echo portable; }
-if [ ${#copies[@]} = 0 ] && [ "$(copy_of "$older")" != "$(copy_of "$newer")" ]; then
+if [ ${#copies[@]} = 0 ] && [ "$placement" = 0 ] &&
+  [ "$(copy_of "$older")" != "$(copy_of "$newer")" ]; then
   echo "note: the two builds have different copies for this CPU:" \
     "old $(copy_of "$older"), new $(copy_of "$newer")"
 fi

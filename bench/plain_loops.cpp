@@ -3,12 +3,18 @@
 namespace plain {
 namespace {
 
-// One sample through one channel, straight from the record's fields.
+// One sample through one channel, straight from the record's fields, summed
+// in the order the library's results are specified in (as the test suite's
+// scalar model sums): the feed-forward terms, then the older output, then
+// the newer one; a silent input's term left out altogether.
 float step(const CBWState& s, CBWState::Channel& h, float x, int mode) {
-  double y =
-      static_cast<double>(s.a1) * h.x1 + static_cast<double>(s.a2) * h.x2 -
-      static_cast<double>(s.b2) * h.y2 - static_cast<double>(s.b1) * h.y1;
-  if (mode & 1) y += static_cast<double>(s.a0) * x;
+  const double a0 = s.a0, a1 = s.a1, a2 = s.a2, b1 = s.b1, b2 = s.b2;
+  double y;
+  if (mode & DSP_BW_INPUT) {
+    y = (((a0 * x + a1 * h.x1) + a2 * h.x2) - b2 * h.y2) - b1 * h.y1;
+  } else {
+    y = ((a1 * h.x1 + a2 * h.x2) - b2 * h.y2) - b1 * h.y1;
+  }
   h.x2 = h.x1;
   h.x1 = x;
   h.y2 = h.y1;
@@ -17,11 +23,11 @@ float step(const CBWState& s, CBWState::Channel& h, float x, int mode) {
 }
 
 bool tailStart(CBWState& s, int mode) {
-  if (mode & 1) {
+  if (mode & DSP_BW_INPUT) {
     s.tailFrames = 0;
     return true;
   }
-  return s.tailFrames <= 256;
+  return s.tailFrames <= DSP_BW_TAIL_FRAMES;
 }
 
 void clear(CBWState::Channel& h) { h.x1 = h.x2 = h.y1 = h.y2 = 0.0f; }
@@ -32,13 +38,13 @@ bool work(CBWState& s, float* buffer, unsigned long frames, int mode) {
   if (!tailStart(s, mode)) return false;
   if (mode >= 0 && mode <= 3) {
     for (unsigned long i = 0; i < frames; ++i) {
-      const float x = (mode & 1) ? buffer[i] : 0.0f;
+      const float x = (mode & DSP_BW_INPUT) ? buffer[i] : 0.0f;
       const float y = step(s, s.hist[0], x, mode);
-      if (mode & 2) buffer[i] = y;
+      if (mode & DSP_BW_OUTPUT) buffer[i] = y;
     }
   }
   s.tailFrames += static_cast<int>(frames);
-  if (s.tailFrames > 256) clear(s.hist[0]);
+  if (s.tailFrames > DSP_BW_TAIL_FRAMES) clear(s.hist[0]);
   return true;
 }
 
@@ -47,14 +53,14 @@ bool workStereo(CBWState& s, float* buffer, unsigned long frames, int mode) {
   if (mode >= 0 && mode <= 3) {
     for (unsigned long i = 0; i < frames; ++i) {
       for (int c = 0; c < 2; ++c) {
-        const float x = (mode & 1) ? buffer[2 * i + c] : 0.0f;
+        const float x = (mode & DSP_BW_INPUT) ? buffer[2 * i + c] : 0.0f;
         const float y = step(s, s.hist[c], x, mode);
-        if (mode & 2) buffer[2 * i + c] = y;
+        if (mode & DSP_BW_OUTPUT) buffer[2 * i + c] = y;
       }
     }
   }
   s.tailFrames += static_cast<int>(frames);
-  if (s.tailFrames > 256) {
+  if (s.tailFrames > DSP_BW_TAIL_FRAMES) {
     clear(s.hist[0]);
     clear(s.hist[1]);
   }

@@ -1,6 +1,7 @@
 // The straightforward alternative to every processing function: the literal
 // per-element loop (for the filters, the mode tested for every sample and
-// the history kept in the record). Built without vectorisation.
+// the history kept in the record, the sum in the specified order, so that
+// it computes the library's results). Built without vectorisation.
 #ifndef BLOCKDSP_BENCH_PLAIN_LOOPS_H
 #define BLOCKDSP_BENCH_PLAIN_LOOPS_H
 

@@ -48,16 +48,16 @@ if git rev-parse --verify --quiet HEAD >/dev/null; then
     }
   fi
   # The placement floor: this commit built as it is and moved, once each.
-  floor=$(BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
-    bash bench/placement_floor.sh --shift 64 HEAD --smoke | tail -1)
+  floor=$(BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
+    bash bench/ab_compare.sh --placement 64 HEAD --smoke | tail -1)
   [[ $floor =~ of\ [1-9][0-9]*\ cases ]] || {
-    echo "placement_floor.sh: no summary: $floor" >&2
+    echo "ab_compare.sh --placement: no summary: $floor" >&2
     exit 1
   }
 else
-  echo "not a git checkout: bench/ab_compare.sh and placement_floor.sh skipped"
+  echo "not a git checkout: bench/ab_compare.sh skipped"
 fi
 # The llvm-mca estimates for an Intel core still come out (figures printed,
 # never judged).
-python3 tools/llvm-mca/x86_kernel_throughput.py --cpu icelake-server --check
+python3 tools/llvm-mca/x86_64_kernel_throughput.py --cpu icelake-server --check
 echo "benchmarks: all ran once"

@@ -18,4 +18,4 @@ build_and_test "$dir" \
 readelf -h "$dir/libblockdsp.so.1" | grep -q 'Machine:.*AArch64'
 # The llvm-mca estimates of docs/performance.md still come out: every kernel's loop
 # is found and modelled. The figures are printed, never judged.
-python3 tools/llvm-mca/kernel_throughput.py --check
+python3 tools/llvm-mca/aarch64_kernel_throughput.py --check

@@ -17,7 +17,7 @@ a function whose work is a call (memset, memcpy), which is not modelled.
 The header names the scheduling model llvm-mca used: LLVM 14 has none of
 its own for some cores and falls back to a related one.
 
-  python3 tools/llvm-mca/kernel_throughput.py [--cpu neoverse-n1 ...]
+  python3 tools/llvm-mca/aarch64_kernel_throughput.py [--cpu neoverse-n1 ...]
       [--compiler clang|gcc] [--show] [--check]
 
 --check exits with an error when a function that has a loop of its own got

@@ -21,7 +21,7 @@ model for the CPU, whose name the header gives (for sapphirerapids it is
 the Skylake server model; icelake-server has one of its own). The
 benchmark measures the real figures wherever such a core is at hand.
 
-  python3 tools/llvm-mca/x86_kernel_throughput.py [--cpu icelake-server ...]
+  python3 tools/llvm-mca/x86_64_kernel_throughput.py [--cpu icelake-server ...]
       [--march x86-64-v3|x86-64-v4] [--show] [--check]
 
 --check exits with an error when a row got no figure (a loop was not
@@ -35,7 +35,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import kernel_throughput as kt  # noqa: E402  (shared: the function table)
+import aarch64_kernel_throughput as kt  # noqa: E402  (shared: the function table)
 
 TRIPLE = "x86_64-linux-gnu"
 
