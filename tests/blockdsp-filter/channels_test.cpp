@@ -85,16 +85,7 @@ TEST_P(ChannelsTest, EachChannelIsFilteredAlone) {
           << "channel " << c << ", frame " << i;
     }
     got.resize(expected.size());
-    if (!pcm) {
-      EXPECT_EQ(bits(got), bits(expected)) << "channel " << c;
-    } else {
-      // The filters' floats are the same; libsndfile's rounding of them to
-      // 16 bits differs by a step now and then with the channel count.
-      for (std::size_t i = 0; i < got.size(); ++i) {
-        ASSERT_LE(std::fabs(got[i] - expected[i]), 1.0 / 32768)
-            << "channel " << c << ", frame " << i;
-      }
-    }
+    EXPECT_EQ(bits(got), bits(expected)) << "channel " << c;
   }
   EXPECT_EQ(out.frames(), read.frames() + longestTail);
 }

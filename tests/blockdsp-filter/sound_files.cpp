@@ -13,6 +13,10 @@ void writeSound(const std::string& path, const Sound& sound) {
   info.samplerate = sound.sampleRate;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  // With clipping on, libsndfile scales floats to integers by 2^(bits-1), the
+  // inverse of how it reads them, as the tool writes; without it, by
+  // 2^(bits-1) - 1, so samples read from a file would not come back the same.
+  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   EXPECT_EQ(sf_writef_float(file, sound.samples.data(), sound.frames()),
             sound.frames());
   EXPECT_EQ(sf_close(file), 0);
