@@ -2,9 +2,10 @@
 # library's module blockdsp.wasm, linked from the library and the plain C
 # names of js/module/exports.cpp, with no imports at all (no JavaScript
 # runtime of Emscripten's: the package's own loader instantiates it, in
-# Node, a page or an AudioWorklet alike), beside the package's sources in
-# <build>/npm/blockdsp, ready for `npm pack`. Its memory is fixed (1 MiB):
-# views of it never go stale, which the AudioWorklet relies on.
+# Node, a page or an AudioWorklet alike), beside the package's sources and
+# the project's LICENSE in <build>/npm/blockdsp, ready for `npm pack`. Its
+# memory is fixed (1 MiB): views of it never go stale, which the
+# AudioWorklet relies on.
 if(NOT EMSCRIPTEN)
   return()
 endif()
@@ -30,6 +31,12 @@ foreach(source IN LISTS blockdsp_npm_sources)
     DEPENDS "${source}" VERBATIM)
   list(APPEND blockdsp_npm_copies "${blockdsp_npm_dir}/${name}")
 endforeach()
+# The project's licence goes into the package, as its package.json says.
+add_custom_command(OUTPUT "${blockdsp_npm_dir}/LICENSE"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE"
+          "${blockdsp_npm_dir}/LICENSE"
+  DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE" VERBATIM)
+list(APPEND blockdsp_npm_copies "${blockdsp_npm_dir}/LICENSE")
 add_custom_target(blockdsp_npm ALL DEPENDS ${blockdsp_npm_copies}
                   blockdsp_wasm_module)
 

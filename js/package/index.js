@@ -435,7 +435,8 @@ export class RingBound {
       return Math.hypot(y1, (y2 * this.r - y1 * this.cosine) / this.sine);
     }
     if (this.p === null) return Infinity;
-    const [p00, p01, p11, inverse00] = this.p;
+    const p = this.p;
+    const p00 = p[0], p01 = p[1], p11 = p[2], inverse00 = p[3];
     const form = p00 * y1 * y1 + p01 * y1 * y2 + p11 * y2 * y2;
     if (!(form * inverse00 >= 0.0)) return Infinity;
     const bound = Math.sqrt(form * inverse00);
@@ -451,26 +452,33 @@ export class RingBound {
   // quadratic form's bound falling by `decay`.
   framesUntil(y1, y2, floor) {
     if (y1 === 0 && y2 === 0) return 0;
-    const bounds = [[this.bound(y1, y2), this.decay]];
-    if (!this.complex) {
-      const root = Math.sqrt(this.b1 * this.b1 - 4.0 * this.b2);
-      const p1 = (-this.b1 + root) / 2.0, p2 = (-this.b1 - root) / 2.0;
-      if (p1 !== p2) {
-        const c1 = (p1 * (y1 - p2 * y2)) / (p1 - p2);
-        const c2 = (p2 * (p1 * y2 - y1)) / (p1 - p2);
-        bounds.push([Math.abs(c1) + Math.abs(c2),
-                     Math.max(Math.abs(p1), Math.abs(p2))]);
-      }
+    // Made of plain numbers, with no arrays: an AudioWorklet's process()
+    // runs this (through Filter._runInPlace).
+    let count = framesBelow(this.bound(y1, y2), this.decay, floor);
+    if (count === 0 || this.complex) return count;
+    const root = Math.sqrt(this.b1 * this.b1 - 4.0 * this.b2);
+    const p1 = (-this.b1 + root) / 2.0, p2 = (-this.b1 - root) / 2.0;
+    if (p1 !== p2) {
+      const c1 = (p1 * (y1 - p2 * y2)) / (p1 - p2);
+      const c2 = (p2 * (p1 * y2 - y1)) / (p1 - p2);
+      const other = framesBelow(Math.abs(c1) + Math.abs(c2),
+                                Math.max(Math.abs(p1), Math.abs(p2)), floor);
+      if (other === 0) return 0;
+      if (other !== null && (count === null || other < count)) count = other;
     }
-    const counts = [];
-    for (const [bound, rho] of bounds) {
-      if (bound < floor) return 0;
-      if (Number.isFinite(bound) && rho > 0.0 && rho < 1.0) {
-        counts.push(Math.floor(Math.log(floor / bound) / Math.log(rho)) + 1);
-      }
-    }
-    return counts.length ? Math.min(...counts) : null;
+    return count;
   }
+}
+
+// For a bound A that falls by rho a frame: 0 when A is below `floor`
+// already, else the frames n after which A rho^n is, or null when A does
+// not fall.
+function framesBelow(bound, rho, floor) {
+  if (bound < floor) return 0;
+  if (Number.isFinite(bound) && rho > 0.0 && rho < 1.0) {
+    return Math.floor(Math.log(floor / bound) / Math.log(rho)) + 1;
+  }
+  return null;
 }
 
 // P of P = M^T P M + I for M = [[-b1, -b2], [1, 0]], row by row, solved
@@ -712,6 +720,32 @@ class FilterBase {
         this._call(samples, done, count, OUTPUT);
       }
       done += count;
+    }
+  }
+
+  // What _run does with one call of `frames` frames (at most 256), on
+  // samples that lie in the module's memory at `pointer` (`view` over at
+  // least those): filtered there in place, with no copy and no array or
+  // object made, for an AudioWorklet's process(). The same bits as
+  // process() of those samples.
+  _runInPlace(pointer, view, frames) {
+    if (frames === 0) return;
+    const e = this._dsp.exports;
+    const work = this.channels === 2 ? e.bdsp_work_stereo : e.bdsp_work;
+    if (this._sounds(view, 0, frames)) {
+      work(this._state, pointer, frames, INPUT | OUTPUT);
+      this._ringLeft = null; // a new silence is measured anew
+      return;
+    }
+    if (this._ringLeft === null) this._ringLeft = this._silenceRingFrames();
+    const ring = this._ringLeft;
+    if (ring === null || ring > 0) {
+      work(this._state, pointer, frames, INPUT | OUTPUT);
+      if (ring !== null) this._ringLeft = Math.max(0, ring - frames);
+    } else if (this._dsp.heapInt[(this._state >> 2) + 13] > BLOCK_FRAMES) {
+      view.fill(0, 0, frames * this.channels); // refused: history cleared
+    } else {
+      work(this._state, pointer, frames, OUTPUT);
     }
   }
 

@@ -1,7 +1,9 @@
 // The AudioWorkletProcessor "blockdsp-filter-chain": a chain of the
 // library's filters run on every render quantum (128 frames), mono or
-// interleaved stereo, in the module's own memory. Everything it needs is
-// made in the constructor: process() allocates nothing.
+// interleaved stereo, in the module's own memory, each filter under the
+// Filter's silence rule (an idle chain ends in exact zeros, not in a
+// ring-out of subnormals). Everything it needs is made in the
+// constructor: process() allocates nothing.
 //
 // processorOptions: { module: WebAssembly.Module, chain: [{ kind,
 // frequency, bandwidth }], channels: 1 | 2, tunedStage: 0 }. The AudioParams
@@ -13,7 +15,6 @@
 import { loadSync, USABLE } from "./index.js";
 
 const QUANTUM = 128;
-const INPUT_OUTPUT = 3;
 
 class BlockdspFilterChainProcessor extends AudioWorkletProcessor {
   static get parameterDescriptors() {
@@ -35,11 +36,9 @@ class BlockdspFilterChainProcessor extends AudioWorkletProcessor {
       s.kind, s.frequency,
       { bandwidth: s.bandwidth ?? null, rate: this.rate,
         channels: this.channels }));
-    this.states = Int32Array.from(this.filters.map((f) => f._state));
     this.tunedStage = o.tunedStage ?? 0;
     this.heard = [0, 0]; // the AudioParams' last values acted on
     const e = this.dsp.exports;
-    this.work = this.channels === 2 ? e.bdsp_work_stereo : e.bdsp_work;
     this.block = e.bdsp_floats_new(QUANTUM * this.channels);
     this.view = new Float32Array(e.memory.buffer, this.block,
                                  QUANTUM * this.channels);
@@ -105,8 +104,12 @@ class BlockdspFilterChainProcessor extends AudioWorkletProcessor {
         v[2 * i + 1] = right ? right[i] : 0;
       }
     }
-    for (let s = 0; s < this.states.length; ++s) {
-      this.work(this.states[s], this.block, n, INPUT_OUTPUT);
+    // Each stage follows the Filter's silence rule: a silence is fed as
+    // input until its exact ring-out rounds to 0, then the stage runs
+    // silent and puts out exact zeros, as Filter.process() of each quantum.
+    const filters = this.filters;
+    for (let s = 0; s < filters.length; ++s) {
+      filters[s]._runInPlace(this.block, v, n);
     }
     if (this.channels === 1) {
       const y = output[0];

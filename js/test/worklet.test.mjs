@@ -87,6 +87,37 @@ for (const channels of [1, 2]) {
   });
 }
 
+// Noise, then silence long enough for the chain to ring out, twice.
+function burstsOfNoise(channels) {
+  const quanta = [[10, 31], [180, 0], [3, 32], [180, 0]];
+  const total = quanta.reduce((n, [q]) => n + q, 0);
+  const x = new Float32Array(total * 128 * channels);
+  let at = 0;
+  for (const [q, seed] of quanta) {
+    if (seed) x.set(signal(q * 128 * channels, seed), at);
+    at += q * 128 * channels;
+  }
+  return [x, total];
+}
+
+for (const channels of [1, 2]) {
+  test(`${channels} channel(s): silence after noise rings out to exact zeros as Filters do`, () => {
+    const [x, quanta] = burstsOfNoise(channels);
+    const got = render(processor(CHAIN, channels), x, channels, quanta);
+    const pieces = Array.from({ length: quanta }, () => [128]);
+    assert.deepEqual(bits(got), bits(chainOf(CHAIN, channels, x, pieces)));
+    // Both silences: first a ring-out, then +0.0 up to the next noise.
+    for (const [from, to] of [[10, 190], [193, quanta]]) {
+      const silence = got.subarray(from * 128 * channels, to * 128 * channels);
+      assert.ok(silence.subarray(0, 128 * channels).some((v) => v !== 0),
+                "it rings out first");
+      const end = silence.subarray(silence.length - 20 * 128 * channels);
+      assert.ok(end.every((v) => Object.is(v, 0)),
+                `exact zeros before frame ${to * 128}`);
+    }
+  });
+}
+
 test("messages retune any stage and reset the chain", () => {
   const x = signal(10 * 128, 23);
   const got = render(processor(CHAIN, 1), x, 1, 10, {

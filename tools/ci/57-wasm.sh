@@ -54,6 +54,11 @@ mkdir "$scratch/app"
    "$scratch/blockdsp-1.0.0.tgz")
 installed="$scratch/app/node_modules/blockdsp"
 test -f "$installed/blockdsp.wasm"
+# It carries the project's licence, and says which it is.
+cmp LICENSE "$installed/LICENSE"
+node -e 'const p = require(process.argv[1]);
+  if (p.license !== "MIT") throw new Error("license: " + p.license);' \
+  "$installed/package.json"
 (cd "$scratch/app" && node --input-type=module -e '
   import { load } from "blockdsp";
   const dsp = await load();
