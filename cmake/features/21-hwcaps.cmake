@@ -29,10 +29,12 @@ if(BLOCKDSP_HWCAPS_COPY)
   endfunction()
 
   # The x86-64-v3 copy keeps its kernels' stores in the order written
-  # (cmake/BlockdspLibrary.cmake says why).
+  # (cmake/BlockdspLibrary.cmake says why); so does the x86-64-v4 copy,
+  # whose short blocks run the same 8-lane kernels, compiled alike.
   blockdsp_add_hwcaps_copy(blockdsp_v3 hwcaps x86-64-v3 STORES_AS_WRITTEN
     -march=x86-64-v3)
-  blockdsp_add_hwcaps_copy(blockdsp_v4 hwcaps-v4 x86-64-v4 -march=x86-64-v4)
+  blockdsp_add_hwcaps_copy(blockdsp_v4 hwcaps-v4 x86-64-v4 STORES_AS_WRITTEN
+    -march=x86-64-v4)
   # A test build, never installed: the 16-lane kernels of the x86-64-v4 copy
   # compiled for x86-64-v3, where each of their vectors is a pair of AVX2
   # vectors. It runs the v4 kernels' logic on CPUs without AVX-512. Its

@@ -12,15 +12,25 @@ namespace blockdsp {
 // float, then added in float (never fused: that would skip the product's
 // rounding). dst may be src. The destination is aligned from twice the
 // usual count on, where that starts to win (docs/performance.md).
+struct AddScaledKernel : SampleKernel {
+  template <class L>
+  BLOCKDSP_INLINE static void run(float* dst, const float* src, unsigned long n,
+                                  float gain) {
+    const typename L::Vec g = L::splat(gain);
+    forEachSample<L, 2, 2>(
+        dst, src, n,
+        [g, gain](auto v, const float* d, const float* s) {
+          using V = decltype(v);
+          return V::add(V::load(d),
+                        V::mul(V::load(s), splatFor<L>(v, g, gain)));
+        },
+        [gain](const float* d, const float* s) { return *d + *s * gain; });
+  }
+};
+
 inline void addScaled(float* dst, const float* src, unsigned long n,
                       float gain) {
-  const Vec g = splat(gain);
-  forEachSample<2, 2 * kAlignFrom>(
-      dst, src, n,
-      [g](const float* d, const float* s) {
-        return add(load(d), mul(load(s), g));
-      },
-      [gain](const float* d, const float* s) { return *d + *s * gain; });
+  withLanes<2, AddScaledKernel>(n, dst, src, n, gain);
 }
 
 }  // namespace blockdsp

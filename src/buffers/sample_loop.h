@@ -5,19 +5,27 @@
 #define BLOCKDSP_BUFFERS_SAMPLE_LOOP_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "buffers/vector.h"
 
-// Hints for GCC and Clang: a branch the short calls do not take, and a
-// bound the compiler cannot see. Other compilers go without.
+// Hints for GCC and Clang: a branch the short calls do not take, a
+// function to inline even where the compiler's size limits would keep it
+// out of line (a kernel's body, into its exported function), one to keep
+// out of line, and a bound the compiler cannot see. Other compilers go
+// without.
 #if defined(__GNUC__)
 #define BLOCKDSP_RARELY(condition) __builtin_expect(!!(condition), 0)
+#define BLOCKDSP_INLINE __attribute__((always_inline))
+#define BLOCKDSP_NOINLINE __attribute__((noinline))
 #define BLOCKDSP_ASSUME(condition)             \
   do {                                         \
     if (!(condition)) __builtin_unreachable(); \
   } while (0)
 #else
 #define BLOCKDSP_RARELY(condition) (condition)
+#define BLOCKDSP_INLINE
+#define BLOCKDSP_NOINLINE
 #define BLOCKDSP_ASSUME(condition) \
   do {                             \
   } while (0)
@@ -28,19 +36,106 @@ namespace blockdsp {
 // From this count on, a loop first runs the samples before the
 // destination's next vector boundary on their own, so that none of its
 // vector stores splits a cache line. Shorter runs do not earn that back.
-constexpr unsigned long kAlignFrom = 32 * kLanes;
+// A backend with a Half aligns from the Half's count: its own loops run
+// from there on only (withLanes), and each of its unaligned stores splits
+// a line.
+template <class L>
+constexpr unsigned long alignFrom() {
+  if constexpr (std::is_void_v<typename L::Half>) {
+    return 32 * L::kLanes;
+  } else {
+    return 32 * L::Half::kLanes;
+  }
+}
+template <class L>
+constexpr unsigned long kAlignFrom = alignFrom<L>();
+
+// What a kernel for withLanes provides beyond its run<L>(args...): these
+// defaults, or its own (see withLanes).
+struct SampleKernel {
+  static constexpr bool kShortPathOfItsOwn = false;
+  template <class... Args>
+  static bool wideSuits(Args...) {
+    return true;
+  }
+};
+
+template <class Kernel, class... Args>
+BLOCKDSP_NOINLINE void runWide(Args... args) {
+  Kernel::template run<Lanes>(args...);
+}
+
+template <class T>
+BLOCKDSP_INLINE inline T unknownToCompiler(T v) {
+  if constexpr (std::is_integral_v<T>) asm("" : "+r"(v));
+  return v;
+}
+
+// Runs Kernel::run<L>(args...) with L the build's backend (Lanes), or,
+// where that has a Half, with the Half for counts n below kScale *
+// kAlignFrom (kScale: the factor of the kernel's own alignment count). So
+// the wide loops take over exactly where the Half's kernel leaves its
+// short path to align the destination, a rule that needs no figures of
+// any one CPU:
+// - below, the short blocks run the Half's kernel, compiled as in the
+//   Half's own build (the count goes in as a value the compiler knows
+//   nothing about, so that it neither drops that kernel's alignment branch
+//   nor unrolls its loops for the smaller range), behind one compare and
+//   branch like that kernel's own;
+// - from it on, a block takes at least four passes of wide vectors, each
+//   as much work as two passes of the Half's in half the instructions,
+//   also on cores that split a wide vector into two halves; the wide
+//   kernel stays out of line, so that its registers and frame cost the
+//   short blocks nothing.
+// Kernel::wideSuits(args...) false keeps a longer block on the Half, whose
+// kernel runs any count, where the wide loops do not suit it. A kernel
+// whose Half branches at the same count to a short path of its own
+// (kShortPathOfItsOwn) gets the count as it is: the compiler then folds
+// the two compares into one, and that short path is compiled for the same
+// range as in the Half's build. Either way each sample gets the same
+// operations: the same bits. (L is a parameter so that the branch for a
+// Half is compiled only where there is one.)
+template <unsigned long kScale, class Kernel, class L = Lanes, class... Args>
+BLOCKDSP_INLINE inline void withLanes(unsigned long n, Args... args) {
+  if constexpr (std::is_void_v<typename L::Half>) {
+    Kernel::template run<L>(args...);
+  } else {
+    if (BLOCKDSP_RARELY(n >= kScale * kAlignFrom<typename L::Half>) &&
+        Kernel::wideSuits(args...)) {
+      return runWide<Kernel>(args...);
+    }
+    if constexpr (Kernel::kShortPathOfItsOwn) {
+      Kernel::template run<typename L::Half>(args...);
+    } else {
+      Kernel::template run<typename L::Half>(unknownToCompiler(args)...);
+    }
+  }
+}
+
+// A kernel's vector of x for the backend V its loops call with: the one
+// splatted before the loops for the kernel's own backend L (g), or, for a
+// wide kernel's Half in its remainder, one splatted here.
+template <class L, class V>
+BLOCKDSP_INLINE inline typename V::Vec splatFor(V, typename L::Vec g, float x) {
+  if constexpr (std::is_same_v<L, V>) {
+    return g;
+  } else {
+    return V::splat(x);
+  }
+}
 
 // The number of floats from p to the next vector-aligned address (0 when p
 // is aligned). A pointer that is not even float-aligned gets some head
 // below kLanes and keeps working: the stores allow any alignment.
+template <class L>
 inline unsigned long floatsToVectorBoundary(const float* p) {
-  constexpr std::uintptr_t kBytes = kLanes * sizeof(float);
+  constexpr std::uintptr_t kBytes = L::kLanes * sizeof(float);
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(p);
   const unsigned long floats = static_cast<unsigned long>(
       (kBytes - address % kBytes) % kBytes / sizeof(float));
   // Tells the compiler the bound, so that it unrolls the loops over these
   // few samples instead of vectorising them behind run-time checks.
-  BLOCKDSP_ASSUME(floats < kLanes);
+  BLOCKDSP_ASSUME(floats < L::kLanes);
   return floats;
 }
 
@@ -48,35 +143,39 @@ inline unsigned long floatsToVectorBoundary(const float* p) {
 // stores, the order the load and store units take best. Spelled out, since
 // an array of the pass's vectors would make GCC set up a frame, with two
 // pushes, at the entry of every caller: stores that short blocks pay for.
-template <unsigned kUnroll, class VectorAt>
+template <class L, unsigned kUnroll, class VectorAt>
 inline void unrolledPass(float* d, const float* s, VectorAt vectorAt) {
   static_assert(kUnroll == 2 || kUnroll == 4, "passes of 2 or 4 vectors");
-  const Vec a = vectorAt(d, s);
-  const Vec b = vectorAt(d + kLanes, s + kLanes);
+  constexpr unsigned long kLanes = L::kLanes;
+  using Vec = typename L::Vec;
+  const Vec a = vectorAt(L{}, d, s);
+  const Vec b = vectorAt(L{}, d + kLanes, s + kLanes);
   if constexpr (kUnroll == 4) {
-    const Vec c = vectorAt(d + 2 * kLanes, s + 2 * kLanes);
-    const Vec e = vectorAt(d + 3 * kLanes, s + 3 * kLanes);
-    store(d, a);
-    store(d + kLanes, b);
-    store(d + 2 * kLanes, c);
-    store(d + 3 * kLanes, e);
+    const Vec c = vectorAt(L{}, d + 2 * kLanes, s + 2 * kLanes);
+    const Vec e = vectorAt(L{}, d + 3 * kLanes, s + 3 * kLanes);
+    L::store(d, a);
+    L::store(d + kLanes, b);
+    L::store(d + 2 * kLanes, c);
+    L::store(d + 3 * kLanes, e);
   } else {
-    store(d, a);
-    store(d + kLanes, b);
+    L::store(d, a);
+    L::store(d + kLanes, b);
   }
 }
 
 // The vector loops from the first sample on: kUnroll vectors per pass, then
 // whole vectors, then (when kSingles) single samples.
-template <unsigned kUnroll, bool kSingles, class VectorAt, class SampleAt>
+template <class L, unsigned kUnroll, bool kSingles, class VectorAt,
+          class SampleAt>
 inline void sampleLoops(float* dst, const float* src, unsigned long n,
                         VectorAt vectorAt, SampleAt sampleAt) {
+  constexpr unsigned long kLanes = L::kLanes;
   unsigned long i = 0;
   for (; i + kUnroll * kLanes <= n; i += kUnroll * kLanes) {
-    unrolledPass<kUnroll>(dst + i, src + i, vectorAt);
+    unrolledPass<L, kUnroll>(dst + i, src + i, vectorAt);
   }
   for (; i + kLanes <= n; i += kLanes) {
-    store(dst + i, vectorAt(dst + i, src + i));
+    L::store(dst + i, vectorAt(L{}, dst + i, src + i));
   }
   if (kSingles) {
     // Fewer than kLanes are left: said, so that the compiler unrolls this
@@ -89,26 +188,51 @@ inline void sampleLoops(float* dst, const float* src, unsigned long n,
   }
 }
 
-// dst[i] = sampleAt(dst + i, src + i) for i < n, where vectorAt(d, s)
-// gives kLanes results at once, those of sampleAt(d, s) ..
-// sampleAt(d + kLanes - 1, s + kLanes - 1) bit for bit. Both read their
+// The loops of a block from its first sample on, for the backend L: its
+// own (sampleLoops); or, where L has a Half, L's unrolled passes and then
+// the Half's loops for the remainder, so that no more samples go one at a
+// time than in the Half's own loops.
+template <class L, unsigned kUnroll, class VectorAt, class SampleAt>
+inline void blockLoops(float* dst, const float* src, unsigned long n,
+                       VectorAt vectorAt, SampleAt sampleAt) {
+  if constexpr (std::is_void_v<typename L::Half>) {
+    sampleLoops<L, kUnroll, true>(dst, src, n, vectorAt, sampleAt);
+  } else {
+    constexpr unsigned long kPass = kUnroll * L::kLanes;
+    unsigned long i = 0;
+    for (; i + kPass <= n; i += kPass) {
+      unrolledPass<L, kUnroll>(dst + i, src + i, vectorAt);
+    }
+    sampleLoops<typename L::Half, kUnroll, true>(dst + i, src + i, n - i,
+                                                 vectorAt, sampleAt);
+  }
+}
+
+// dst[i] = sampleAt(dst + i, src + i) for i < n, where vectorAt(l, d, s),
+// l a backend L, gives L::kLanes results at once, those of sampleAt(d, s)
+// .. sampleAt(d + kLanes - 1, s + kLanes - 1) bit for bit. Both read their
 // operands at d and s and after only, and each sample is written once,
 // after it was read: so in-place use works. src may be dst, or any pointer
-// for operations without a source. From kAlignAt samples on, the head
-// before the destination's first vector boundary goes one at a time.
-template <unsigned kUnroll, unsigned long kAlignAt = kAlignFrom, class VectorAt,
-          class SampleAt>
+// for operations without a source. From kAlignScale * kAlignFrom samples
+// on, the head before the destination's first vector boundary goes first,
+// one sample at a time (or by the Half's loops, where L has one).
+template <class L, unsigned kUnroll, unsigned long kAlignScale = 1,
+          class VectorAt, class SampleAt>
 inline void forEachSample(float* dst, const float* src, unsigned long n,
                           VectorAt vectorAt, SampleAt sampleAt) {
   unsigned long head = 0;
-  if (BLOCKDSP_RARELY(n >= kAlignAt)) {
-    head = floatsToVectorBoundary(dst);
-    for (unsigned long i = 0; i < head; ++i) {
-      dst[i] = sampleAt(dst + i, src + i);
+  if (BLOCKDSP_RARELY(n >= kAlignScale * kAlignFrom<L>)) {
+    head = floatsToVectorBoundary<L>(dst);
+    if constexpr (std::is_void_v<typename L::Half>) {
+      for (unsigned long i = 0; i < head; ++i) {
+        dst[i] = sampleAt(dst + i, src + i);
+      }
+    } else {
+      sampleLoops<typename L::Half, kUnroll, true>(dst, src, head, vectorAt,
+                                                   sampleAt);
     }
   }
-  sampleLoops<kUnroll, true>(dst + head, src + head, n - head, vectorAt,
-                             sampleAt);
+  blockLoops<L, kUnroll>(dst + head, src + head, n - head, vectorAt, sampleAt);
 }
 
 // The same for operations whose result does not depend on the destination
@@ -116,12 +240,13 @@ inline void forEachSample(float* dst, const float* src, unsigned long n,
 // then be written twice with the same value. A first unaligned vector
 // covers the destination's head and a last one, ending at n, the
 // remainder, so no sample goes on its own.
-template <unsigned kUnroll, class VectorAt, class SampleAt>
+template <class L, unsigned kUnroll, class VectorAt, class SampleAt>
 inline void forEachSampleRewritable(float* dst, const float* src,
                                     unsigned long n, VectorAt vectorAt,
                                     SampleAt) {
-  const unsigned long head = floatsToVectorBoundary(dst);
-  if (head != 0) store(dst, vectorAt(dst, src));
+  constexpr unsigned long kLanes = L::kLanes;
+  const unsigned long head = floatsToVectorBoundary<L>(dst);
+  if (head != 0) L::store(dst, vectorAt(L{}, dst, src));
   // Walked by pointer up to the last whole vector, so that the loops and
   // the tail need few registers and the function no frame.
   float* const dLast = dst + (n - kLanes);
@@ -130,12 +255,12 @@ inline void forEachSampleRewritable(float* dst, const float* src,
   const float* s = src + head;
   for (unsigned long passes = (n - head) / (kUnroll * kLanes); passes != 0;
        --passes) {
-    unrolledPass<kUnroll>(d, s, vectorAt);
+    unrolledPass<L, kUnroll>(d, s, vectorAt);
     d += kUnroll * kLanes;
     s += kUnroll * kLanes;
   }
-  for (; d <= dLast; d += kLanes, s += kLanes) store(d, vectorAt(d, s));
-  if (d != dLast + kLanes) store(dLast, vectorAt(dLast, sLast));
+  for (; d <= dLast; d += kLanes, s += kLanes) L::store(d, vectorAt(L{}, d, s));
+  if (d != dLast + kLanes) L::store(dLast, vectorAt(L{}, dLast, sLast));
 }
 
 }  // namespace blockdsp

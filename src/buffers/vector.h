@@ -4,7 +4,9 @@
 // predefined macros, and the kernels never test for one themselves.
 //
 // A backend is one header, vector_<isa>.h, that defines in namespace
-// blockdsp:
+// blockdsp either a struct of the members below (static), which vector.h
+// names Lanes, or the members below as free functions and constants, which
+// vector.h gathers into a struct Lanes of their own:
 //   kLanes            floats per vector (1 for the portable backend)
 //   kInlineMoveLimit  counts below it are filled and copied by the kernels'
 //                     own vector loops; from it on (and always when it is 0)
@@ -27,6 +29,9 @@
 //                               the kLanes samples s from src, s * l and
 //                               s * r lane by lane, interleaved like
 //                               doubled(): s0*l0 s0*r0 s1*l1 ..
+// A struct backend also names Half: void, or the struct of a backend with
+// half as many lanes, whose loops run the blocks too short for its own
+// (see sample_loop.h).
 // Lane arithmetic must give the bits the scalar code gives (no reassociated
 // forms, and a fused form only where it provably rounds the same), so every
 // sample gets the same result on any path.
@@ -40,16 +45,52 @@
 
 #if defined(__AVX512F__) || defined(BLOCKDSP_WIDE_VECTORS_ON_AVX2)
 #include "buffers/vector_16lane.h"
-#elif defined(__wasm_simd128__)
-#include "buffers/vector_wasm_simd128.h"
+namespace blockdsp {
+using Lanes = Lanes16;
+}
 #elif defined(__AVX__)
 #include "buffers/vector_avx.h"
+namespace blockdsp {
+using Lanes = Lanes8;
+}
+#else
+#if defined(__wasm_simd128__)
+#include "buffers/vector_wasm_simd128.h"
 #elif defined(__SSE2__)
 #include "buffers/vector_sse2.h"
 #elif defined(__aarch64__) && defined(__ARM_NEON)
 #include "buffers/vector_neon.h"
 #else
 #include "buffers/vector_portable.h"
+#endif
+
+namespace blockdsp {
+
+// The backend's free functions and constants as a struct backend.
+struct Lanes {
+  static constexpr unsigned long kLanes = blockdsp::kLanes;
+  static constexpr unsigned long kInlineMoveLimit = blockdsp::kInlineMoveLimit;
+  static constexpr bool kMixingFormsWholePass = blockdsp::kMixingFormsWholePass;
+  using Vec = blockdsp::Vec;
+  using Half = void;
+
+  static Vec load(const float* p) { return blockdsp::load(p); }
+  static void store(float* p, Vec v) { blockdsp::store(p, v); }
+  static Vec add(Vec a, Vec b) { return blockdsp::add(a, b); }
+  static Vec mul(Vec a, Vec b) { return blockdsp::mul(a, b); }
+  static Vec accumulate(Vec d, Vec x) { return blockdsp::accumulate(d, x); }
+  static Vec splat(float x) { return blockdsp::splat(x); }
+  static Vec zeros() { return blockdsp::zeros(); }
+  static void doubled(Vec s, Vec& first, Vec& second) {
+    blockdsp::doubled(s, first, second);
+  }
+  static void panned(const float* src, Vec left, Vec right, Vec& first,
+                     Vec& second) {
+    blockdsp::panned(src, left, right, first, second);
+  }
+};
+
+}  // namespace blockdsp
 #endif
 
 #endif

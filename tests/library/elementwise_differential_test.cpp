@@ -27,13 +27,18 @@ using buffer_functions::BufferFunction;
 using guarded::kAlignmentFloats;
 
 // Counts around every unrolling and alignment boundary (vectors of 4, 8 and
-// 16 floats, unrolled up to 4 times, after a head of up to 15 samples), and
-// a few large ones.
+// 16 floats, unrolled up to 4 times, after a head of up to 15 samples), a
+// few just past the counts where 16-float loops take over from 8-float
+// ones (256 and 512), each leaving a different remainder to the 8-float
+// loops, and a few large ones.
 std::vector<unsigned long> testCounts() {
   std::vector<unsigned long> counts;
   for (unsigned long n = 0; n <= 64; ++n) counts.push_back(n);
   for (unsigned long m : {80ul, 96ul, 128ul, 192ul, 256ul, 512ul}) {
     for (unsigned long n = m - 1; n <= m + 1; ++n) counts.push_back(n);
+  }
+  for (unsigned long n : {267ul, 287ul, 301ul, 531ul, 567ul, 599ul}) {
+    counts.push_back(n);
   }
   for (unsigned long n : {143ul, 1000ul, 4099ul}) counts.push_back(n);
   return counts;
