@@ -1,4 +1,5 @@
 #include <cstring>
+#include <type_traits>
 
 #include "blockdsp.h"
 #include "buffers/sample_loop.h"
@@ -19,21 +20,39 @@ struct CopyKernel : blockdsp::SampleKernel {
     const auto sampleAt = [](const float*, const float* s) { return *s; };
     if (n < kAlignFrom<L>) {
       blockLoops<L, 4>(dst, src, n, vectorAt, sampleAt);
-    } else if (n < L::kInlineMoveLimit) {
+    } else if (n >= ownLoopsFrom<L>() && n < ownLoopsUpTo<L>()) {
       forEachSampleRewritable<L, 4>(dst, src, n, vectorAt, sampleAt);
     } else {
       std::memcpy(dst, src, n * sizeof(float));
     }
+  }
+
+  // The C library's move is vectorised for the CPU it runs on, with the
+  // widest vectors that CPU has: where those are wider than the backend's
+  // (the 8-lane loops on a CPU with AVX-512) it moves blocks of up to a
+  // few KiB faster, so backends without a Half take their own long loops
+  // from four times the alignment count only. Once the source and the
+  // destination no longer fit a 32 KiB L1 data cache together, it streams
+  // better than vector loops (docs/performance.md).
+  template <class L>
+  static constexpr unsigned long ownLoopsFrom() {
+    using namespace blockdsp;
+    return std::is_void_v<typename L::Half> ? 4 * kAlignFrom<L> : kAlignFrom<L>;
+  }
+  template <class L>
+  static constexpr unsigned long ownLoopsUpTo() {
+    constexpr unsigned long kL1 = 32 * 1024 / (2 * sizeof(float));
+    return L::kInlineMoveLimit < kL1 ? L::kInlineMoveLimit : kL1;
   }
 };
 
 }  // namespace
 
 // A block move of the stored words: NaN payloads, denormals and signed zeros
-// arrive unchanged (vector moves do no arithmetic). Blocks up to L2 size are
-// moved with vector loads and stores here; larger ones go to memcpy, which
-// then picks the best way to stream through memory. Short blocks take the
-// shortest way in. Copying a buffer onto itself is a no-op.
+// arrive unchanged (vector moves do no arithmetic). Short blocks take the
+// shortest way in, the vector loops here; longer ones the C library's
+// memcpy, except where this file's own loops beat it (see CopyKernel).
+// Copying a buffer onto itself is a no-op.
 void DSP_Copy(float* dst, const float* src, unsigned long n) {
   using namespace blockdsp;
   withLanes<1, CopyKernel>(n, dst, src, n);
