@@ -94,6 +94,28 @@ struct Lanes16 {
 #endif
   }
 
+  // v's first `count` lanes (count < kLanes) to p[0] .. p[count - 1], the
+  // rest of the memory untouched: a masked store, which reads nothing and
+  // faults on none of the masked-off floats.
+  static void storeFirst(float* p, Vec v, unsigned long count) {
+#if defined(__AVX512F__)
+    _mm512_mask_storeu_ps(p, static_cast<__mmask16>((1u << count) - 1),
+                          (__m512)v);
+#else
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i n = _mm256_set1_epi32(static_cast<int>(count));
+    typedef float Half8 __attribute__((vector_size(32)));
+    _mm256_maskstore_ps(
+        p, _mm256_cmpgt_epi32(n, lane),
+        (__m256)__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_maskstore_ps(
+        p + 8,
+        _mm256_cmpgt_epi32(n, _mm256_add_epi32(lane, _mm256_set1_epi32(8))),
+        (__m256)(Half8)__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14,
+                                               15));
+#endif
+  }
+
   // s0 s0 .. s7 s7 and s8 s8 .. s15 s15: one lane-crossing permute each.
   static void doubled(Vec s, Vec& first, Vec& second) {
     first = __builtin_shufflevector(s, s, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,

@@ -1,13 +1,12 @@
 #include <cstring>
+#include <type_traits>
 
 #include "blockdsp.h"
 #include "buffers/sample_loop.h"
 
 namespace {
 
-struct ZeroKernel : blockdsp::SampleKernel {
-  // Its Half branches at the same count to a short path of its own.
-  [[maybe_unused]] static constexpr bool kShortPathOfItsOwn = true;
+struct ZeroKernel {
   template <class L>
   BLOCKDSP_INLINE static void run(float* buffer, unsigned long n) {
     using namespace blockdsp;
@@ -25,6 +24,36 @@ struct ZeroKernel : blockdsp::SampleKernel {
   }
 };
 
+// With a Half (the 16-lane copy) a fill of up to eight wide vectors needs
+// no loop, as it may store a sample twice: the first and the last vectors,
+// whose overlap covers the rest (a block below one vector: a masked
+// store). Longer blocks run the Half's kernel: a fill is bound by the
+// store port, which moves as many bytes a cycle in either width.
+template <class L>
+BLOCKDSP_INLINE inline void zeroWide(float* buffer, unsigned long n) {
+  constexpr unsigned long kLanes = L::kLanes;
+  const typename L::Vec z = L::zeros();
+  float* const end = buffer + n;
+  if (n < kLanes) {
+    L::storeFirst(buffer, z, n);
+  } else if (n <= 2 * kLanes) {
+    L::store(buffer, z);
+    L::store(end - kLanes, z);
+  } else if (n <= 4 * kLanes) {
+    L::store(buffer, z);
+    L::store(buffer + kLanes, z);
+    L::store(end - 2 * kLanes, z);
+    L::store(end - kLanes, z);
+  } else if (n <= 8 * kLanes) {
+    for (unsigned long k = 0; k < 4; ++k) {
+      L::store(buffer + k * kLanes, z);
+      L::store(end - (k + 1) * kLanes, z);
+    }
+  } else {
+    ZeroKernel::run<typename L::Half>(buffer, n);
+  }
+}
+
 }  // namespace
 
 // A block fill: +0.0f is the all-zero bit pattern. Blocks up to L2 size are
@@ -33,5 +62,10 @@ struct ZeroKernel : blockdsp::SampleKernel {
 // best way to stream to memory. Short blocks take the shortest way in.
 void DSP_Zero(float* buffer, unsigned long n) {
   using namespace blockdsp;
-  withLanes<1, ZeroKernel>(n, buffer, n);
+  using L = Lanes;
+  if constexpr (std::is_void_v<typename L::Half>) {
+    ZeroKernel::run<L>(buffer, n);
+  } else {
+    zeroWide<L>(buffer, n);
+  }
 }
