@@ -18,21 +18,30 @@ struct CopyKernel : blockdsp::SampleKernel {
       return decltype(v)::load(s);
     };
     const auto sampleAt = [](const float*, const float* s) { return *s; };
-    if (n < kAlignFrom<L>) {
+    // Backends that move with their own vectors move short blocks without
+    // a loop.
+    if constexpr (L::kInlineMoveLimit != 0) {
+      if (overlappingVectors<L>(dst, src, n, vectorAt)) return;
+    }
+    if (n < kAlignFrom<L> / 2 ||
+        (L::kInlineMoveLimit == 0 && n < kAlignFrom<L>)) {
       blockLoops<L, 4>(dst, src, n, vectorAt, sampleAt);
     } else if (n >= ownLoopsFrom<L>() && n < ownLoopsUpTo<L>()) {
       forEachSampleRewritable<L, 4>(dst, src, n, vectorAt, sampleAt);
     } else {
-      std::memcpy(dst, src, n * sizeof(float));
+      // The count as a value the compiler cannot bound, so that it calls
+      // memcpy instead of writing a string move of its own in line.
+      std::memcpy(dst, src, unknownToCompiler(n) * sizeof(float));
     }
   }
 
   // The C library's move is vectorised for the CPU it runs on, with the
   // widest vectors that CPU has: where those are wider than the backend's
   // (the 8-lane loops on a CPU with AVX-512) it moves blocks of up to a
-  // few KiB faster, so backends without a Half take their own long loops
-  // from four times the alignment count only. Once the source and the
-  // destination no longer fit a 32 KiB L1 data cache together, it streams
+  // few KiB faster, so the short loops stop at half the alignment count,
+  // where the 4-lane backend's stop too, and backends without a Half take
+  // their own long loops from four times that count only. Once the source and
+  // the destination no longer fit a 32 KiB L1 data cache together, it streams
   // better than vector loops (docs/performance.md).
   template <class L>
   static constexpr unsigned long ownLoopsFrom() {

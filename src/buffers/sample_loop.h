@@ -235,6 +235,41 @@ inline void forEachSample(float* dst, const float* src, unsigned long n,
   blockLoops<L, kUnroll>(dst + head, src + head, n - head, vectorAt, sampleAt);
 }
 
+// For operations whose result does not depend on the destination (fill
+// and move, with src and dst apart): a block of one to eight vectors
+// without a loop, as the first and the last vectors (two of each, four
+// of each), whose overlap covers the rest; false, and nothing done, for
+// other counts.
+template <class L, class VectorAt>
+BLOCKDSP_INLINE inline bool overlappingVectors(float* dst, const float* src,
+                                               unsigned long n,
+                                               VectorAt vectorAt) {
+  constexpr unsigned long k = L::kLanes;
+  using Vec = typename L::Vec;
+  if (n < k || n > 8 * k) return false;
+  float* const d = dst + n;
+  const float* const s = src + n;
+  if (n <= 2 * k) {
+    const Vec a = vectorAt(L{}, dst, src);
+    const Vec b = vectorAt(L{}, d - k, s - k);
+    L::store(dst, a);
+    L::store(d - k, b);
+  } else if (n <= 4 * k) {
+    const Vec a = vectorAt(L{}, dst, src);
+    const Vec b = vectorAt(L{}, dst + k, src + k);
+    const Vec c = vectorAt(L{}, d - 2 * k, s - 2 * k);
+    const Vec e = vectorAt(L{}, d - k, s - k);
+    L::store(dst, a);
+    L::store(dst + k, b);
+    L::store(d - 2 * k, c);
+    L::store(d - k, e);
+  } else {
+    unrolledPass<L, 4>(dst, src, vectorAt);
+    unrolledPass<L, 4>(d - 4 * k, s - 4 * k, vectorAt);
+  }
+  return true;
+}
+
 // The same for operations whose result does not depend on the destination
 // (fill and move, with src and dst apart), when n >= kLanes: a sample may
 // then be written twice with the same value. A first unaligned vector

@@ -14,8 +14,18 @@ struct ZeroKernel {
       return decltype(v)::zeros();
     };
     const auto sampleAt = [](const float*, const float*) { return 0.0f; };
+    // Backends that fill with their own vectors fill short blocks without
+    // a loop.
+    if constexpr (L::kInlineMoveLimit != 0) {
+      if (overlappingVectors<L>(buffer, buffer, n, vectorAt)) return;
+    }
     if (!BLOCKDSP_RARELY(n >= kAlignFrom<L>)) {
-      blockLoops<L, 4>(buffer, buffer, n, vectorAt, sampleAt);
+      if (L::kInlineMoveLimit == 0 || n < kAlignFrom<L> / 2) {
+        blockLoops<L, 4>(buffer, buffer, n, vectorAt, sampleAt);
+      } else {
+        // From where the 4-lane backend takes the C library's fill.
+        std::memset(buffer, 0, unknownToCompiler(n) * sizeof(float));
+      }
     } else if (n < L::kInlineMoveLimit) {
       forEachSampleRewritable<L, 4>(buffer, buffer, n, vectorAt, sampleAt);
     } else {
@@ -31,25 +41,12 @@ struct ZeroKernel {
 // store port, which moves as many bytes a cycle in either width.
 template <class L>
 BLOCKDSP_INLINE inline void zeroWide(float* buffer, unsigned long n) {
-  constexpr unsigned long kLanes = L::kLanes;
-  const typename L::Vec z = L::zeros();
-  float* const end = buffer + n;
-  if (n < kLanes) {
-    L::storeFirst(buffer, z, n);
-  } else if (n <= 2 * kLanes) {
-    L::store(buffer, z);
-    L::store(end - kLanes, z);
-  } else if (n <= 4 * kLanes) {
-    L::store(buffer, z);
-    L::store(buffer + kLanes, z);
-    L::store(end - 2 * kLanes, z);
-    L::store(end - kLanes, z);
-  } else if (n <= 8 * kLanes) {
-    for (unsigned long k = 0; k < 4; ++k) {
-      L::store(buffer + k * kLanes, z);
-      L::store(end - (k + 1) * kLanes, z);
-    }
-  } else {
+  const auto zeroAt = [](auto v, const float*, const float*) {
+    return decltype(v)::zeros();
+  };
+  if (n < L::kLanes) {
+    L::storeFirst(buffer, L::zeros(), n);
+  } else if (!blockdsp::overlappingVectors<L>(buffer, buffer, n, zeroAt)) {
     ZeroKernel::run<typename L::Half>(buffer, n);
   }
 }
