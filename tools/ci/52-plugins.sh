@@ -253,8 +253,23 @@ for entry in "${file_cases[@]}"; do
     "$hosts_dir/gst-lv2-$tag.wav"
   count "GStreamer LV2" "$rate"
 done
+# ffmpeg's ladspa filter runs a mono plugin once per channel of a stereo
+# file, which must equal blockdsp-filter's stereo output. (Its lv2 filter
+# mixes the file down to the plugin's one channel instead.)
+for rate in "${rates[@]}"; do
+  values=${setting[$rate:bandreject]}
+  ref=$hosts_dir/ref-$rate-stereo-bandreject-$values.wav
+  # shellcheck disable=SC2086
+  "$filter" "$hosts_dir/in$rate-2.wav" "$ref" --bandreject ${values//,/ }
+  ffmpeg -nostdin -hide_banner -loglevel error -i "$hosts_dir/in$rate-2.wav" \
+    -af "ladspa=f=$plugin:p=bandreject_mono:c=c0=${values%,*}|c1=${values#*,}" \
+    -c:a pcm_f32le -y "$hosts_dir/ffmpeg-ladspa-$rate-mono-on-2.wav"
+  same_wav "ffmpeg ladspa bandreject_mono on 2 channels at $rate Hz" "$ref" \
+    "$hosts_dir/ffmpeg-ladspa-$rate-mono-on-2.wav"
+  count "ffmpeg ladspa" "$rate"
+done
 compare_queued
-echo "-- ffmpeg and GStreamer: ${#file_cases[@]} cases in $SECONDS s"
+echo "-- ffmpeg and GStreamer: $((${#file_cases[@]} + ${#rates[@]})) cases in $SECONDS s"
 # GStreamer warns, and goes on, when a property value is out of its range.
 gst-launch-1.0 -q filesrc location="$hosts_dir/in96000-1.wav" ! wavparse ! \
   ladspa-blockdsp-ci-so-lowpass-mono cutoff-frequency=19846 ! fakesink \
