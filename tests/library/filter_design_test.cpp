@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <random>
@@ -165,6 +166,82 @@ TEST(FilterDesign, MatchesModelBitForBit) {
         modelDesign(t, expected, f, bw);
         design(t, actual, f, bw);
         ASSERT_TRUE(sameState(expected, actual));
+      }
+    }
+  }
+}
+
+// The coefficient words of two records: equal when all five match.
+bool sameCoefficients(const CBWState& a, const CBWState& b) {
+  return std::memcmp(&a.a0, &b.a0, 5 * sizeof(float)) == 0;
+}
+
+// Designs with the library and the model and compares their coefficients;
+// the message names the design where they differ.
+::testing::AssertionResult designsAgree(Type t, int rate, float f, float bw) {
+  CBWState expected{}, actual{};
+  modelDesign(t, expected, f, bw);
+  design(t, actual, f, bw);
+  if (sameCoefficients(expected, actual)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << typeName(t) << " at rate " << rate << ", f " << describeFloat(f)
+         << ", bw " << describeFloat(bw) << ": "
+         << sameState(expected, actual).message();
+}
+
+// Designs whose coefficients, computed in double as specified, lie within
+// an ulp or so of a boundary of rounding to float (find_rounding_edges.cpp
+// found them among every float frequency at 12 to 48 rates per type). A rewrite
+// of a formula that is the same in exact arithmetic moves some result by an ulp
+// on a large share of designs, but changes a stored float only where the
+// result lies that close to a boundary: here.
+struct EdgeDesign {
+  Type type;
+  int rate;
+  float frequency;
+  float bandwidth;
+};
+const EdgeDesign kRoundingEdges[] = {
+#include "design_rounding_edges.inc"
+};
+
+TEST(FilterDesign, MatchesModelAtRoundingEdges) {
+  for (const EdgeDesign& d : kRoundingEdges) {
+    setRate(d.rate);
+    ASSERT_TRUE(designsAgree(d.type, d.rate, d.frequency, d.bandwidth));
+  }
+}
+
+float floatFromBits(std::uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+
+// Every type at rates with different odd factors (a rate twice another
+// gives the same designs at twice the frequencies): a strided share of all
+// positive floats below half the rate, every exponent with many mantissas,
+// the bandwidth running down while the frequency runs up; and every float
+// of a narrow range of ordinary frequencies, 2^17 consecutive floats from
+// 1 kHz (with bandwidths from 100 Hz).
+TEST(FilterDesign, MatchesModelOverFloatSweeps) {
+  constexpr std::uint32_t kStride = 1021;
+  constexpr std::uint32_t kRange = 1u << 17;
+  const std::uint32_t kilohertz = samples::toBits(1000.0f);
+  const std::uint32_t hundred = samples::toBits(100.0f);
+  for (int rate : {8000, 44100, 48000, 96001}) {
+    setRate(rate);
+    const std::uint32_t half = samples::toBits(static_cast<float>(rate) / 2.0f);
+    for (Type t : kTypes) {
+      for (std::uint32_t b = 1; b < half; b += kStride) {
+        const float f = floatFromBits(b);
+        const float bw = floatFromBits(half - b);
+        ASSERT_TRUE(designsAgree(t, rate, f, bw));
+      }
+      for (std::uint32_t i = 0; i < kRange; ++i) {
+        const float f = floatFromBits(kilohertz + i);
+        const float bw = floatFromBits(hundred + i);
+        ASSERT_TRUE(designsAgree(t, rate, f, bw));
       }
     }
   }
