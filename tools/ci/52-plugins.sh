@@ -415,6 +415,9 @@ for rate in "${rates[@]}"; do
   exec 7>&-
   stop "${jalv_pids[@]}"
   stop "$jack_pid"
+  # What the server and its clients leave in shared memory, by its name.
+  rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* \
+    /dev/shm/jack_"$JACK_DEFAULT_SERVER"_*
   forget "${play_pids[@]}" "${record_pids[@]}" "${jalv_pids[@]}" "$jack_pid"
   for label in "${labels[@]}"; do
     kind=${label%_*}
