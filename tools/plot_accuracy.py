@@ -45,7 +45,7 @@ TYPES = [
     ("Band-reject, Q = 2 (at the worse band edge)", "bandreject", 2.0),
 ]
 LOWEST_HZ = 1.0
-BLOCK = 256
+BLOCK = blockdsp.filtering.BLOCK_FRAMES  # the tail length (include/blockdsp.h)
 MAX_FRAMES = 1 << 20  # the longest a start-up transient is waited for
 FLOOR_DB = 1e-6  # errors below this are drawn at it
 PNG = {"dpi": 110, "metadata": {"Software": None}}

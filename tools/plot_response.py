@@ -29,7 +29,9 @@ sys.path.insert(0, str(SOURCE_TREE / "python"))
 import blockdsp  # noqa: E402
 
 RATE = 48000
-BLOCK = 256  # a longer call with input would end with the history cleared
+# The tail length (include/blockdsp.h): a longer call with input would end
+# with the history cleared.
+BLOCK = blockdsp.filtering.BLOCK_FRAMES
 PNG = {"dpi": 110, "metadata": {"Software": None}}
 
 # (title, design function, settings: (label, design arguments, marked Hz))
