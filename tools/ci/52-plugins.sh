@@ -34,13 +34,16 @@ export LV2_PATH=$top/build/lv2:/usr/lib/lv2
 work=$top/files
 mkdir -p "$work"
 
-# Test files: 3 s of repeatable noise at 48 kHz, mono and stereo, as 32-bit
-# float and as 16-bit.
+# Test files: 3 s of repeatable noise at 48 kHz, mono and stereo (another
+# noise in each channel), as 32-bit float and as 16-bit.
 for ch in 1 2; do
+  noise=$([ $ch -eq 1 ] && echo whitenoise || echo "whitenoise pinknoise")
+  # shellcheck disable=SC2086
   sox -R -n -e floating-point -b 32 -r 48000 -c $ch "$work/in$ch.wav" \
-    synth 3 whitenoise vol 0.5
+    synth 3 $noise vol 0.5
+  # shellcheck disable=SC2086
   sox -R -n -b 16 -r 48000 -c $ch "$work/in${ch}-16.wav" \
-    synth 3 whitenoise vol 0.5
+    synth 3 $noise vol 0.5
 done
 
 # The samples of a sound file, as raw 32-bit floats (or 16-bit integers).
@@ -117,6 +120,7 @@ compare_queued() {
   python3 "$compare" --batch "$queue" || exit 1
   : >"$queue"
 }
+
 rates=(44100 48000 96000 192000)
 kinds=(lowpass highpass bandpass bandreject)
 # The controls of each kind at each rate (blockdsp-filter's values).
@@ -268,6 +272,9 @@ for rate in "${rates[@]}"; do
     "$hosts_dir/ffmpeg-ladspa-$rate-mono-on-2.wav"
   count "ffmpeg ladspa" "$rate"
 done
+# The comparison must see a difference of one bit, frame or channel.
+python3 "$compare" --self-test "$(reference 48000 lowpass_stereo 1000)"
+python3 "$compare" --self-test "$(reference 48000 highpass_mono 300)"
 compare_queued
 echo "-- ffmpeg and GStreamer: $((${#file_cases[@]} + ${#rates[@]})) cases in $SECONDS s"
 # GStreamer warns, and goes on, when a property value is out of its range.

@@ -3,6 +3,7 @@
 
     same_samples.py EXPECTED ACTUAL [--raw N] [--channels LIST] [--aligned]
     same_samples.py --batch FILE
+    same_samples.py --self-test FILE
 
 EXPECTED's frames must equal ACTUAL's, each sample's bits the same.
 --raw N reads ACTUAL as headerless little-endian floats in N interleaved
@@ -19,6 +20,10 @@ files' data chunks as they are, so no converter can hide a difference.
 --batch runs many comparisons in one process: FILE holds one a line, a
 description and then the arguments above, separated by tabs; every line
 is compared, and each that differs is reported with its description.
+--self-test checks the comparison itself on FILE: it must find FILE equal
+to itself (also behind silence, aligned) and tell it from copies with one
+bit of one sample changed, a frame missing or added, or (stereo) its
+channels swapped.
 Exit status 0 when equal, 1 with the first difference when not, 2 when a
 file cannot be read as 32-bit float WAV.
 """
@@ -112,30 +117,71 @@ def compare(argv):
         print(f"same_samples: {len(chosen)} of {out_channels} channels "
               f"chosen for {ref_channels}", file=sys.stderr)
         return 2
+    difference = compare_samples(ref_channels, ref, out_channels, out, chosen,
+                                 args.aligned)
+    if difference:
+        print(f"{args.actual}: {difference}", file=sys.stderr)
+        return 1
+    return 0
+
+
+def compare_samples(ref_channels, ref, out_channels, out, chosen, aligned):
+    """None when equal, else the first difference."""
     # One array per channel, compared whole (the comparison runs in C).
     expected = [ref[c::ref_channels] for c in range(ref_channels)]
     actual = [out[c::out_channels] for c in chosen]
     start = 0
-    if args.aligned:
-        start = min(leading_zeros(a) for a in actual)
     length = len(expected[0])
-    if args.aligned:
+    if aligned:
+        start = min(leading_zeros(a) for a in actual)
         actual = [a[start:start + length] for a in actual]
     if len(actual[0]) != length:
-        print(f"{args.actual}: {len(actual[0])} frames where {length} "
-              f"were expected", file=sys.stderr)
-        return 1
+        return f"{len(actual[0])} frames where {length} were expected"
     for c, (e, a) in enumerate(zip(expected, actual)):
         if e != a:
             i = next(i for i in range(length) if e[i] != a[i])
-            print(f"{args.actual}: channel {chosen[c]}, frame {start + i} "
-                  f"(frame {i} of the signal) is {value(a[i])!r}, expected "
-                  f"{value(e[i])!r}", file=sys.stderr)
-            return 1
-    return 0
+            return (f"channel {chosen[c]}, frame {start + i} (frame {i} of "
+                    f"the signal) is {value(a[i])!r}, expected "
+                    f"{value(e[i])!r}")
+    return None
+
+
+def self_test(path):
+    """0 when the comparison tells FILE from copies of it that differ in
+    one bit, one frame or one channel's position, and not from itself."""
+    channels, ref = read_float_wav(path)
+    every = list(range(channels))
+    lead = array.array("I", [0x80000000, 0] * channels)  # -0.0 and +0.0
+    failures = []
+
+    def expect(equal, what, out_channels, out, chosen, aligned):
+        if (compare_samples(channels, ref, out_channels, out, chosen,
+                            aligned) is None) != equal:
+            failures.append(what)
+
+    expect(True, "the file itself", channels, ref, every, False)
+    expect(True, "behind silence", channels, lead + ref, every, True)
+    for at in (0, len(ref) // 2, len(ref) - 1):
+        changed = array.array("I", ref)
+        changed[at] ^= 1
+        expect(False, f"sample {at}, one bit changed", channels, changed,
+               every, False)
+        expect(False, f"sample {at}, one bit changed, behind silence",
+               channels, lead + changed, every, True)
+    expect(False, "one frame short", channels, ref[:-channels], every, False)
+    expect(False, "one frame late", channels,
+           array.array("I", [0] * channels) + ref, every, False)
+    if channels == 2:
+        expect(False, "channels swapped", channels, ref, [1, 0], False)
+    for what in failures:
+        print(f"same_samples: self-test: {path}: {what}: wrong verdict",
+              file=sys.stderr)
+    return 1 if failures else 0
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--self-test":
+        return self_test(sys.argv[2])
     if len(sys.argv) == 3 and sys.argv[1] == "--batch":
         worst = 0
         with open(sys.argv[2], encoding="utf-8") as lines:
