@@ -94,9 +94,9 @@ struct Lanes16 {
 #endif
   }
 
-  // v's first `count` lanes (count < kLanes) to p[0] .. p[count - 1], the
-  // rest of the memory untouched: a masked store, which reads nothing and
-  // faults on none of the masked-off floats.
+  // v's first `count` lanes (count <= kLanes) to p[0] .. p[count - 1],
+  // the rest of the memory untouched: a masked store, which reads nothing
+  // and faults on none of the masked-off floats.
   static void storeFirst(float* p, Vec v, unsigned long count) {
 #if defined(__AVX512F__)
     _mm512_mask_storeu_ps(p, static_cast<__mmask16>((1u << count) - 1),

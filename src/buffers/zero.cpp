@@ -36,7 +36,7 @@ struct ZeroKernel {
 
 // With a Half (the 16-lane copy) a fill of up to eight wide vectors needs
 // no loop, as it may store a sample twice: the first and the last vectors,
-// whose overlap covers the rest (a block below one vector: a masked
+// whose overlap covers the rest (a block of one vector or less: a masked
 // store). Longer blocks run the Half's kernel: a fill is bound by the
 // store port, which moves as many bytes a cycle in either width.
 template <class L>
@@ -44,7 +44,7 @@ BLOCKDSP_INLINE inline void zeroWide(float* buffer, unsigned long n) {
   const auto zeroAt = [](auto v, const float*, const float*) {
     return decltype(v)::zeros();
   };
-  if (n < L::kLanes) {
+  if (n <= L::kLanes) {
     L::storeFirst(buffer, L::zeros(), n);
   } else if (!blockdsp::overlappingVectors<L>(buffer, buffer, n, zeroAt)) {
     ZeroKernel::run<typename L::Half>(buffer, n);
