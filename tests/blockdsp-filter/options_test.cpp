@@ -34,11 +34,11 @@ TEST_P(SpellingTest, GivesTheSameOutput) {
   writeSound(dir / "-in.wav", in);
   const ToolResult plain = runTool(c.plain, dir.path());
   ASSERT_EQ(plain.status, 0) << plain.err;
-  const std::string expected = fileBytes(dir / "out.wav");
+  const std::string expected = soundFileBytes(dir / "out.wav");
   const ToolResult spelt = runTool(c.spelt, dir.path());
   ASSERT_EQ(spelt.status, 0) << spelt.err;
   EXPECT_EQ(spelt.err, plain.err);
-  EXPECT_EQ(fileBytes(dir / "out.wav"), expected);
+  EXPECT_EQ(soundFileBytes(dir / "out.wav"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,6 +94,16 @@ std::string fileBytes(const std::string& path) {
   return bytes.str();
 }
 
+std::string soundFileBytes(const std::string& path) {
+  std::string bytes = fileBytes(path);
+  // A PEAK chunk: id, size, version, then the time of writing in seconds.
+  const std::size_t peak = bytes.find("PEAK");
+  if (peak != std::string::npos && peak + 16 <= bytes.size()) {
+    bytes.replace(peak + 12, 4, 4, '\0');
+  }
+  return bytes;
+}
+
 void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << bytes;

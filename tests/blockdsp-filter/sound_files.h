@@ -34,6 +34,9 @@ std::vector<float> noise(std::size_t count, float amplitude, unsigned seed);
 
 // The bytes of a file, to check that a refused run left it untouched.
 std::string fileBytes(const std::string& path);
+// The file's bytes with the writing time of a float file's PEAK chunk
+// zeroed, so that two runs a second apart compare equal.
+std::string soundFileBytes(const std::string& path);
 // Writes `bytes` as the whole content of `path`.
 void writeBytes(const std::string& path, const std::string& bytes);
 
