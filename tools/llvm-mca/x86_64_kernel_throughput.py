@@ -166,6 +166,14 @@ def loop_cycles(cpu, asm, function, show):
     lines = asm.get(function)
     if lines is None:
         return None
+    # The x86-64-v4 copy's kernels jump to their 16-lane loops, kept out of
+    # line (blockdsp::runWide), for the longer blocks: those loops are the
+    # copy's hot ones.
+    for line in lines:
+        m = re.match(r"^\s*jmp\s+(\S*7runWide\S*)", line)
+        if m and m.group(1) in asm:
+            lines = asm[m.group(1)]
+            break
     loop = hot_loop(lines)
     if loop is None:
         return None
