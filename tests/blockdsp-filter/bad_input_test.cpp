@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,19 @@ std::string warningLine(const std::string& text) {
   return "blockdsp-filter: warning: " + text + "\n";
 }
 
+// Every table below names its cases: gtest prints a case by that name in a
+// failure and names the instantiated test after it.
+template <typename Case>
+std::enable_if_t<std::is_same_v<decltype(Case::name), const char*>,
+                 std::ostream&>
+operator<<(std::ostream& os, const Case& c) {
+  return os << c.name;
+}
+
+const auto caseName = [](const auto& info) {
+  return std::string(info.param.name);
+};
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -34,10 +48,6 @@ struct NonFiniteCase {
   std::vector<std::pair<std::size_t, float>> planted;  // sample index, value
   const char* warning;
 };
-
-std::ostream& operator<<(std::ostream& os, const NonFiniteCase& c) {
-  return os << c.name;
-}
 
 class NonFiniteTest : public ::testing::TestWithParam<NonFiniteCase> {};
 
@@ -87,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{255, kNaN}, {256, kInf}, {4799, kNaN}},
                       "'in.wav' has 3 samples that are NaN or infinite, the "
                       "first in frame 255 (counted from 0); filtered as 0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // A NaN used to make the FLAC encoder fail without a reason.
 TEST(NonFinite, NaNIntoAnIntegerFormatIsWritten) {
@@ -113,10 +123,6 @@ struct OverflowCase {
   int status;
   const char* message;
 };
-
-std::ostream& operator<<(std::ostream& os, const OverflowCase& c) {
-  return os << c.name;
-}
 
 class OverflowTest : public ::testing::TestWithParam<OverflowCase> {};
 
@@ -209,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "out.flac",
                      0,
                      "NaN or infinite in 'out.flac', the first in frame 6"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Files whose header announces 4800 frames, cut to `keptBytes` bytes.
 struct CutCase {
@@ -221,10 +227,6 @@ struct CutCase {
   double tolerance;   // one step of the encoding, 0 for floats
   bool headerLength;  // the header names a length (FLAC's stream does not)
 };
-
-std::ostream& operator<<(std::ostream& os, const CutCase& c) {
-  return os << c.name;
-}
 
 class CutShortTest : public ::testing::TestWithParam<CutCase> {};
 
@@ -296,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                 2, 7001, 1.0 / 32768, true},
         CutCase{"Flac", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 60000,
                 1.0 / 32768, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Headers that disagree with the file without cutting the audio short: no
 // warning. The WAV sizes are patched in place: the RIFF size at byte 4, the
@@ -306,10 +308,6 @@ struct HeaderCase {
   long riffSize;  // -1: as written
   long dataSize;  // -1: as written
 };
-
-std::ostream& operator<<(std::ostream& os, const HeaderCase& c) {
-  return os << c.name;
-}
 
 class WholeFileTest : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -346,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The placeholders of a header written to a stream.
                       HeaderCase{"StreamPlaceholders", 0xFFFFFFFFL,
                                  0xFFFFFFFFL}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Output beyond full scale: clipped by integer formats, and counted.
 struct ClipCase {
@@ -357,10 +355,6 @@ struct ClipCase {
   const char* gain;
   long clipped;  // expected count; 0: no warning
 };
-
-std::ostream& operator<<(std::ostream& os, const ClipCase& c) {
-  return os << c.name;
-}
 
 class ClipTest : public ::testing::TestWithParam<ClipCase> {};
 
@@ -400,6 +394,6 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"FullScale", kFloat, "out.flac", {1.0f, -1.0f, 0.25f}, "0", 0},
         // A float format keeps every value.
         ClipCase{"FloatKeepsThem", kFloat, "out.aiff", kLevels, "12", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
