@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "direct_chain.h"
 #include "run_tool.h"
+#include "sample_values.h"
 #include "scratch_dir.h"
 #include "sound_files.h"
 
@@ -62,17 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, TailCapTest, ::testing::Values(44100, 11025),
                            return "At" + std::to_string(info.param) + "Hz";
                          });
 
-std::uint32_t bitsOf(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
-
-float fromBits(std::uint32_t b) {
-  float f;
-  std::memcpy(&f, &b, sizeof f);
-  return f;
-}
+using samples::fromBits;
+using samples::toBits;
 
 // A ring-out that ends with the block that reaches 60 s, found by
 // bisecting the impulse's amplitude between one that rings out before
@@ -96,8 +87,8 @@ TEST(TailCap, NoWarningWhenTheRingOutEndsAtSixtySeconds) {
     return Run{readSound(dir / "out.wav").frames() - 100,
                result.err == kCutWarning};
   };
-  std::uint32_t below = bitsOf(1.0f);
-  std::uint32_t above = bitsOf(1000.0f);
+  std::uint32_t below = toBits(1.0f);
+  std::uint32_t above = toBits(1000.0f);
   const Run low = run(fromBits(below));
   ASSERT_FALSE(low.warned);
   ASSERT_LT(low.tailFrames, kCapSeconds * kRate);

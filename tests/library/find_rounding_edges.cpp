@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "sample_values.h"
+
 namespace {
 
 const double kPi = 3.141592653589793;
@@ -153,21 +155,12 @@ struct Sweep {
   float fixed;           // the other input, where there is one
 };
 
-std::uint32_t bitsOf(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
-
-float fromBits(std::uint32_t b) {
-  float f;
-  std::memcpy(&f, &b, sizeof f);
-  return f;
-}
+using samples::fromBits;
+using samples::toBits;
 
 void run(const Sweep& s, unsigned threads, std::vector<Design>& out) {
   const std::uint32_t lo = 1;  // the smallest subnormal
-  const std::uint32_t hi = bitsOf(static_cast<float>(s.rate) / 2.0f);
+  const std::uint32_t hi = toBits(static_cast<float>(s.rate) / 2.0f);
   std::vector<Nearest> found(threads * kCoefficients * 2);
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t) {
