@@ -6,7 +6,8 @@
 // Each figure is the best of 31 rounds of at least 2 ms each: short
 // rounds, so that on a busy machine some run unpreempted. Every case
 // is its own loop around a direct call, and the buffers start on a 64-byte
-// boundary in every build: timing through a type-erased callable would add
+// boundary in every build, the source at the same distance after the
+// destination: timing through a type-erased callable would add
 // WebAssembly's indirect calls (several per call, costing more than a
 // 128-sample kernel under Node), and Emscripten's malloc aligns to 8 bytes
 // only, where the native one aligns to 16, which would give the builds
@@ -61,6 +62,12 @@ float* aligned(std::vector<float>& v) {
   return v.data() + (64 - address % 64) % 64 / sizeof(float);
 }
 
+// Where the source starts after the destination (2 n floats), in floats:
+// the same in every build (bench/wasm_js_calls.mjs too), and far from a
+// multiple of 4 KiB (3136 and 18496 bytes), so that no build's loads of src
+// falsely wait on its stores to dst.
+unsigned long sourceOffset(unsigned long n) { return 2 * n + 528; }
+
 // One line for `call`, from fresh samples in dst: no function starts from
 // another's overflowed or denormal values.
 template <class Call>
@@ -76,10 +83,11 @@ int main() {
   DSP_Init(48000);
   for (unsigned long n : {128ul, 2048ul}) {
     // Buffers for the largest use (a stereo destination of n frames).
-    std::vector<float> dst = samples(2 * n + 16, 1),
-                       src = samples(2 * n + 16, 2);
-    float* d = aligned(dst);
-    const float* s = aligned(src);
+    std::vector<float> memory(sourceOffset(n) + 2 * n + 16);
+    float* d = aligned(memory);
+    const std::vector<float> from = samples(2 * n, 2);
+    std::copy(from.begin(), from.end(), d + sourceOffset(n));
+    const float* s = d + sourceOffset(n);
     CBWState state;
     DSP_BW_InitLowpass(state, 1000.0f);
     DSP_BW_Reset(state);
