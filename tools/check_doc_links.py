@@ -3,15 +3,22 @@
 
     check_doc_links.py [FILE...]
 
-Without FILE: README.md and every *.md at the top of the source tree and
-under docs/. Every link and image reference without a scheme ([text](x),
+Without FILE: README.md and every *.md at the top of the source tree,
+every one under docs/, and every README.md of the tree's folders. Every link and image reference without a scheme ([text](x),
 ![alt](x), [label]: x, <a href="x">, <img src="x">) must name a file or
 folder that exists inside the source tree; one with an #anchor into a
 Markdown file (or into the file itself) must name one of its headings, as
 the anchors are made from headings when the file is shown (lower case,
 punctuation dropped, spaces as hyphens, a repeat suffixed -1, -2, ...).
-Code blocks and inline code are skipped. Prints each broken link with its
-file and line and exits 1 if there is one.
+Links in code blocks and inline code are not links. Besides, every path
+the text mentions anywhere (in prose, inline code or a code block) whose
+first folder is one of the source tree's own, such as src/buffers/vector.h
+or tools/ci/, must exist, from the top of the tree or from the file's own
+folder: a renamed or removed file leaves no stale mention behind. Paths
+after "/", "$", "~" or "." (absolute, variables, build output like
+./build/...) and folders the tree does not have (build/, lib/) are not
+checked. Prints each broken link or mention with its file and line and
+exits 1 if there is one.
 """
 
 import re
@@ -33,6 +40,9 @@ REFERENCE = re.compile(r"^\s{0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s+.*)?$")
 HTML = re.compile(r"<(?:a|img)\b[^>]*?\b(?:href|src)\s*=\s*[\"']([^\"']*)[\"']",
                   re.IGNORECASE)
 SCHEME = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:")
+# A word with at least one "/" in it: a path, if its first folder is one of
+# the tree's.
+PATH = re.compile(r"[A-Za-z0-9_.+-]+(?:/[A-Za-z0-9_.+-]*)+")
 
 
 def slug(heading):
@@ -46,13 +56,18 @@ def slug(heading):
 
 
 def scan(path):
-    """The anchors of a Markdown file and its links as (line, target)."""
+    """The anchors of a Markdown file, its links as (line, target) and the
+    words that may be paths as (line, word)."""
     anchors = set()
     counts = {}
     links = []
+    mentions = []
     fence = None
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(),
                                   start=1):
+        for match in PATH.finditer(line):
+            if match.start() == 0 or line[match.start() - 1] not in "/$~.":
+                mentions.append((number, match.group(0).rstrip(".,;:")))
         opened = FENCE.match(line)
         if fence is not None:
             if opened and opened.group(1)[0] == fence[0] and \
@@ -73,7 +88,7 @@ def scan(path):
             for match in pattern.finditer(text):
                 links.append((number, next(g for g in match.groups()
                                            if g is not None)))
-    return anchors, links
+    return anchors, links, mentions
 
 
 def check(files, root=SOURCE_TREE):
@@ -85,10 +100,18 @@ def check(files, root=SOURCE_TREE):
             anchors_of[path] = scan(path)[0]
         return anchors_of[path]
 
+    folders = {p.name for p in root.iterdir()
+               if p.is_dir() and not p.name.startswith((".", "build"))}
     problems = []
     for path in files:
-        _, links = scan(path)
+        _, links, mentions = scan(path)
         shown = path.relative_to(root)
+        for number, word in mentions:
+            if word.split("/")[0] in folders and \
+                    not (root / word).exists() and \
+                    not (path.parent / word).exists():
+                problems.append("%s:%d: %s: mentioned, but no such file" %
+                                (shown, number, word))
         for number, target in links:
             if not target or SCHEME.match(target) or target.startswith("//"):
                 continue
@@ -118,16 +141,22 @@ def main(argv):
     if argv:
         files = [Path(a).resolve() for a in argv]
     else:
-        files = sorted(set(SOURCE_TREE.glob("*.md")) |
-                       set((SOURCE_TREE / "docs").rglob("*.md")))
+        files = set(SOURCE_TREE.glob("*.md")) | \
+            set((SOURCE_TREE / "docs").rglob("*.md"))
+        for folder in SOURCE_TREE.iterdir():
+            if folder.is_dir() and not folder.name.startswith((".", "build")):
+                files |= {f for f in folder.rglob("README.md")
+                          if "node_modules" not in f.parts}
+        files = sorted(files)
     problems = check(files)
     for problem in problems:
         print(problem)
     if problems:
-        print("%d broken link(s) in %d file(s) checked" %
+        print("%d broken link(s) or mention(s) in %d file(s) checked" %
               (len(problems), len(files)))
         return 1
-    print("%d file(s): every relative link resolves" % len(files))
+    print("%d file(s): every relative link and mentioned path resolves" %
+          len(files))
     return 0
 
 

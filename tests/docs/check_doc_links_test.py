@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The link checker of tools/check_doc_links.py on made-up trees: each case
-is a set of files and the broken links the checker must report in them
-(file and line), no more and no fewer."""
+is a set of files and the broken links and mentioned paths the checker must
+report in them (file and line), no more and no fewer."""
 
 import sys
 import tempfile
@@ -45,6 +45,19 @@ CASES = [
               "<a href=\"a.md\">self</a>\n"}, "a.md", ["a.md:1", "a.md:2"]),
     ("a link out of the tree",
      {"a.md": "[up](../outside.md)\n"}, "a.md", ["a.md:1"]),
+    ("paths mentioned in prose, inline code and code blocks",
+     {"a.md": "See src/k.h and `src/gone.h`.\n```sh\npython3 tools/old.py\n"
+              "bash tools/ci/10-x.sh\n```\nsrc/ and src/none/\n",
+      "src/k.h": "", "tools/ci/10-x.sh": ""},
+     "a.md", ["a.md:1", "a.md:3", "a.md:6"]),
+    ("mentions that are not the tree's paths",
+     {"a.md": "/usr/lib/src/x $PWD/src/y ~/src/z ./src/w build/src/v "
+              "lib/cmake/blockdsp/ https://example.org/src/u and/or\n",
+      "src/k.h": "", "build/x": ""}, "a.md", []),
+    ("a mention from the file's own folder",
+     {"tests/README.md": "python/t.py and python/gone.py\n",
+      "tests/python/t.py": "", "python/m.py": ""},
+     "tests/README.md", ["tests/README.md:1"]),
     ("escaped spaces and titles",
      {"a.md": "[s](my%20file.md \"title\") [t](<my file.md>)\n"
               "[u](<my gone.md>) [v](my%20gone.md 'title')\n",
