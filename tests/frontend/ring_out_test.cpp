@@ -123,6 +123,23 @@ TEST(RingBound, RandomFiltersAndHistoriesAreBounded) {
   EXPECT_GT(complexTight, complexCount * 9 / 10);
 }
 
+// The filter of the stored coefficients c run in long double: the outputs
+// the bounds below must cover.
+struct LongDoubleBiquad {
+  long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+  long double step(const frontend::Coefficients& c, long double x) {
+    const long double y = c.a0 * x + c.a1 * x1 + c.a2 * x2 -
+                          static_cast<long double>(c.b1) * y1 -
+                          static_cast<long double>(c.b2) * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
 // The impulse sum of designs across the kinds, against a long sum.
 TEST(ImpulseSum, IsTheSumOfTheImpulseResponse) {
   struct Design {
@@ -143,18 +160,13 @@ TEST(ImpulseSum, IsTheSumOfTheImpulseResponse) {
     CBWState s;
     frontend::designStored(s, d.kind, d.f, d.bw);
     const frontend::Coefficients c = frontend::storedCoefficients(s);
-    long double x1 = 0, x2 = 0, y1 = 0, y2 = 0, sum = 0;
+    LongDoubleBiquad filter;
+    long double sum = 0;
     for (long n = 0; n < 20000000; ++n) {
-      const long double x = n == 0 ? 1.0L : 0.0L;
-      const long double y = c.a0 * x + c.a1 * x1 + c.a2 * x2 -
-                            static_cast<long double>(c.b1) * y1 -
-                            static_cast<long double>(c.b2) * y2;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      sum += std::fabs(y);
-      if (n > 100 && std::fabs(y1) + std::fabs(y2) < 1e-25L) break;
+      sum += std::fabs(filter.step(c, n == 0 ? 1.0L : 0.0L));
+      if (n > 100 && std::fabs(filter.y1) + std::fabs(filter.y2) < 1e-25L) {
+        break;
+      }
     }
     const double bound = frontend::impulseSum(c);
     EXPECT_GE(bound, sum) << d.f;
@@ -183,19 +195,13 @@ TEST(OutputBound, BoundsTheHistoryAndABoundedInput) {
       h.y2 = static_cast<float>(symmetric(generator));
       const double u = trial % 5 == 0 ? 0.0 : 0.5;
       const double bound = frontend::outputBound(s, 0, sum, u);
-      long double x1 = h.x1, x2 = h.x2, y1 = h.y1, y2 = h.y2, peak = 0;
+      LongDoubleBiquad filter{h.x1, h.x2, h.y1, h.y2};
+      long double peak = 0;
       for (int n = 0; n < 20000; ++n) {
         // The worst input follows the sign of the impulse response; a
         // random sign pattern with runs gets near it.
         const long double x = u * (symmetric(generator) < 0.3 ? 1 : -1);
-        const long double y = c.a0 * x + c.a1 * x1 + c.a2 * x2 -
-                              static_cast<long double>(c.b1) * y1 -
-                              static_cast<long double>(c.b2) * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        peak = std::max(peak, std::fabs(y));
+        peak = std::max(peak, std::fabs(filter.step(c, x)));
       }
       ASSERT_GE(bound, peak) << static_cast<int>(kind) << " " << trial;
     }
