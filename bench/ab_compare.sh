@@ -110,6 +110,22 @@ blockdsp_placement_pad() {
 EOF
 }
 
+# build_revision REV: exports the commit REV names into build/ab/<commit>/
+# and builds its library there, without the benchmarks (once: later runs
+# reuse it); leaves the build folder in $revision_build.
+build_revision() {
+  local commit
+  commit=$(git rev-parse --verify --quiet "$1^{commit}") || {
+    echo "ab_compare.sh: not a revision: $1" >&2
+    exit 2
+  }
+  export_revision "$commit" "build/ab/$commit"
+  echo "building $(git log -1 --format='%h %s' "$commit" | cut -c1-72)" >&2
+  configure_and_build "build/ab/$commit/src" "build/ab/$commit/build" \
+    -DBLOCKDSP_BENCH=OFF
+  revision_build=build/ab/$commit/build
+}
+
 if [ ${#copies[@]} -gt 0 ] && [ "$placement" != 0 ]; then
   echo "ab_compare.sh: --copies and --placement exclude each other" >&2
   exit 2
@@ -152,16 +168,9 @@ elif [ ${#copies[@]} -gt 0 ]; then
   }
   current=${BLOCKDSP_AB_CURRENT:-build/ab/current}
   if [ $# -gt 0 ] && [[ $1 != -* ]]; then
-    rev=$(git rev-parse --verify --quiet "$1^{commit}") || {
-      echo "ab_compare.sh: not a revision: $1" >&2
-      exit 2
-    }
+    build_revision "$1"
     shift
-    build=build/ab/$rev
-    export_revision "$rev" "$build"
-    echo "building $(git log -1 --format='%h %s' "$rev" | cut -c1-72)" >&2
-    configure_and_build "$build/src" "$build/build" -DBLOCKDSP_BENCH=OFF
-    build=$build/build
+    build=$revision_build
     # The current tree's tool times them, with its options.
     echo "building the current tree's A/B tool" >&2
     configure_and_build . "$current" -DBLOCKDSP_BENCH=ON \
@@ -185,25 +194,17 @@ else
     sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
     exit 2
   fi
-  rev=$(git rev-parse --verify --quiet "$1^{commit}") || {
-    echo "ab_compare.sh: not a revision: $1" >&2
-    exit 2
-  }
+  build_revision "$1"
   shift
-
-  old=build/ab/$rev
-  export_revision "$rev" "$old"
-  echo "building $(git log -1 --format='%h %s' "$rev" | cut -c1-72)" >&2
-  configure_and_build "$old/src" "$old/build" -DBLOCKDSP_BENCH=OFF
   current=${BLOCKDSP_AB_CURRENT:-build/ab/current}
   echo "building the current tree" >&2
   configure_and_build . "$current" -DBLOCKDSP_BENCH=ON
 
   if [ "$baseline" = 1 ]; then
-    older=$old/build/libblockdsp.so.1
+    older=$revision_build/libblockdsp.so.1
     newer=$current/libblockdsp.so.1
   else
-    older=$(loader_pick "$old/build")
+    older=$(loader_pick "$revision_build")
     newer=$(loader_pick "$current")
   fi
 fi
