@@ -13,6 +13,18 @@ foreach(var TOOL PAGE)
   endif()
 endforeach()
 
+# matches_without(OUT MATCH LEAD TEXT): in OUT, the matches of MATCH in
+# TEXT, each with what LEAD matches at its start removed.
+function(matches_without out match lead text)
+  string(REGEX MATCHALL "${match}" found "${text}")
+  set(result "")
+  foreach(item IN LISTS found)
+    string(REGEX REPLACE "${lead}" "" item "${item}")
+    list(APPEND result "${item}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
 execute_process(COMMAND "${TOOL}" --help
   RESULT_VARIABLE status OUTPUT_VARIABLE help ERROR_VARIABLE help_err)
 if(NOT status EQUAL 0 OR help STREQUAL "")
@@ -30,12 +42,8 @@ set(version "${CMAKE_MATCH_1}")
 # a letter, after a space, a line start or an opening bracket ("--gain DB",
 # "[--tail]", "--name=VALUE" gives --name); "band-reject" and "-3 dB" are
 # not options.
-string(REGEX MATCHALL "(^|[ \t\n[(])--?[A-Za-z][A-Za-z0-9-]*" words "${help}")
-set(options "")
-foreach(word IN LISTS words)
-  string(REGEX REPLACE "^[ \t\n[(]" "" word "${word}")
-  list(APPEND options "${word}")
-endforeach()
+matches_without(options "(^|[ \t\n[(])--?[A-Za-z][A-Za-z0-9-]*"
+                "^[ \t\n[(]" "${help}")
 list(REMOVE_DUPLICATES options)
 foreach(needed --help --version)
   if(NOT needed IN_LIST options)
@@ -51,10 +59,9 @@ file(READ "${PAGE}" page)
 string(REGEX REPLACE "\\\\f[BIRP]" "" page "${page}")
 string(REPLACE "\\&" "" page "${page}")
 string(REPLACE "\\-" "-" page "${page}")
-string(REGEX MATCHALL "\n\\.TP\n[^\n]*" entries "${page}")
+matches_without(entries "\n\\.TP\n[^\n]*" "^\n\\.TP\n" "${page}")
 set(tags "")
 foreach(entry IN LISTS entries)
-  string(REGEX REPLACE "^\n\\.TP\n" "" entry "${entry}")
   string(APPEND tags " ${entry} ")
 endforeach()
 set(missing "")
