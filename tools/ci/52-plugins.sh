@@ -17,6 +17,10 @@
 # jackd's dummy driver, and PipeWire's filter-chain with both formats in a
 # daemon of the stage's own (no session manager; see below). The stage
 # prints the table of the cases that passed.
+# A table of silence cases (0.1 s of noise, then seconds of zeros) runs
+# through ffmpeg and GStreamer with float output: each output must end in
+# exact zeros, as blockdsp-filter's does, and equal it; the stage prints
+# where each falls silent.
 set -euo pipefail
 top=build/ci-plugins
 rm -rf "$top"
@@ -277,6 +281,89 @@ python3 "$compare" --self-test "$(reference 48000 lowpass_stereo 1000)"
 python3 "$compare" --self-test "$(reference 48000 highpass_mono 300)"
 compare_queued
 echo "-- ffmpeg and GStreamer: $((${#file_cases[@]} + ${#rates[@]})) cases in $SECONDS s"
+
+# Silence: 0.1 s of noise and then zeros through each host, with float
+# output. The output must end in exact zeros (+0.0, no constant subnormal)
+# and equal blockdsp-filter's, which applies the same silence rule. The
+# frame where the rule switches to the library's silent mode follows the
+# library calls, which follow the host's blocks: ffmpeg's blocks are whole
+# library calls as blockdsp-filter's are, and it must fall silent at the
+# same frame; GStreamer's are not, and it must fall silent at most two
+# calls (512 frames) apart. Until then each channel must equal
+# blockdsp-filter's bit for bit (a stereo plugin applies the rule to both
+# channels at once, blockdsp-filter to each channel alone: until both
+# channels are silent; see silent_end.py). Each file is long enough for its
+# filter's ring-out (the band-reject 50 Hz, 10 Hz wide, rings for 3.2 s)
+# and ends in at least 0.1 s of zeros. The build's plugins are the ones
+# loaded: ffmpeg's ladspa filter by path, GStreamer's LADSPA element by
+# its link, and both LV2 hosts find this build's bundle first.
+SECONDS=0
+lv2info urn:blockdsp:plugins:lowpass_mono |
+  grep -q "Binary: *file://$top/build/lv2/blockdsp.lv2/blockdsp.so"
+silence=$work/silence
+mkdir -p "$silence"
+silent_cases=$silence/cases.txt
+: >"$silent_cases"
+# RATE LABEL CONTROLS SECONDS: the seconds of zeros after the noise. (At
+# 96 kHz a band-reject bandwidth below 19.2 Hz would be clamped.)
+for entry in "48000 lowpass_mono 1000 3" "48000 highpass_mono 300 3" \
+             "48000 bandpass_mono 1000,200 3" "48000 bandpass_stereo 1000,200 3" \
+             "48000 bandreject_mono 50,10 3.4" "48000 bandreject_stereo 50,10 3.4" \
+             "96000 bandreject_mono 50,20 3"; do
+  read -r rate label values length <<<"$entry"
+  kind=${label%_*}
+  ch=$([ "${label#*_}" = mono ] && echo 1 || echo 2)
+  tag=$rate-$label-$values
+  in=$silence/in-$rate-$length-$ch.wav
+  if [ ! -f "$in" ]; then
+    sox -R -n -e floating-point -b 32 -r "$rate" -c 2 "$silence/noise.wav" \
+      synth 0.1 whitenoise pinknoise vol 0.5
+    sox -R -n -e floating-point -b 32 -r "$rate" -c 2 "$silence/zeros.wav" \
+      trim 0 "$length"
+    sox -R "$silence/noise.wav" "$silence/zeros.wav" "$silence/in-2.wav"
+    if [ "$ch" -eq 1 ]; then
+      sox -R "$silence/in-2.wav" "$in" remix 1
+    else
+      mv "$silence/in-2.wav" "$in"
+    fi
+  fi
+  # shellcheck disable=SC2086
+  "$filter" "$in" "$silence/ref-$tag.wav" --$kind ${values//,/ } 2>/dev/null
+  IFS=, read -r -a v <<<"$values"
+  IFS=, read -r -a names <<<"${ladspa_names[$kind]}"
+  IFS=, read -r -a symbols <<<"${lv2_symbols[$kind]}"
+  ladspa_c=() lv2_c=() gst_ladspa=() gst_lv2=()
+  for k in "${!v[@]}"; do
+    ladspa_c+=("c$k=${v[$k]}")
+    lv2_c+=("${symbols[$k]}=${v[$k]}")
+    property=${names[$k],,}
+    gst_ladspa+=("${property// /-}=${v[$k]}")
+    gst_lv2+=("${symbols[$k]}=${v[$k]}")
+  done
+  ffmpeg -nostdin -hide_banner -loglevel error -i "$in" \
+    -af "ladspa=f=$plugin:p=$label:c=$(IFS='|'; echo "${ladspa_c[*]}")" \
+    -c:a pcm_f32le -y "$silence/ffmpeg-ladspa-$tag.wav"
+  ffmpeg -nostdin -hide_banner -loglevel error -i "$in" \
+    -af "lv2=p='urn\\:blockdsp\\:plugins\\:$label':c=$(IFS='|'; echo "${lv2_c[*]}")" \
+    -c:a pcm_f32le -y "$silence/ffmpeg-lv2-$tag.wav"
+  gst-launch-1.0 -q filesrc location="$in" ! wavparse ! \
+    "ladspa-blockdsp-ci-so-${label//_/-}" "${gst_ladspa[@]}" ! wavenc ! \
+    filesink location="$silence/gst-ladspa-$tag.wav"
+  gst-launch-1.0 -q filesrc location="$in" ! wavparse ! \
+    "urn-blockdsp-plugins-${label//_/-}" "${gst_lv2[@]}" ! wavenc ! \
+    filesink location="$silence/gst-lv2-$tag.wav"
+  least=$((rate / 10))
+  host_name() { local h=${1/gst/GStreamer}; echo "${h/-/ }"; }
+  for host in ffmpeg-ladspa ffmpeg-lv2 gst-ladspa gst-lv2; do
+    slack=$([ "${host%%-*}" = ffmpeg ] && echo 0 || echo 512)
+    printf '%s\t%s\t%s\t%s\t%s\n' "$(host_name "$host") $label $values at $rate Hz" \
+      "$silence/$host-$tag.wav" "$silence/ref-$tag.wav" "$least" "$slack" \
+      >>"$silent_cases"
+  done
+done
+echo "-- silence: where each host's output becomes exact zeros (frames), and blockdsp-filter's:"
+python3 "$PWD/tests/plugins/hosts/silent_end.py" --batch "$silent_cases"
+echo "-- silence: $(wc -l <"$silent_cases") cases in $SECONDS s"
 # GStreamer warns, and goes on, when a property value is out of its range.
 gst-launch-1.0 -q filesrc location="$hosts_dir/in96000-1.wav" ! wavparse ! \
   ladspa-blockdsp-ci-so-lowpass-mono cutoff-frequency=19846 ! fakesink \
