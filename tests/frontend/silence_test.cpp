@@ -9,13 +9,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "design.h"
 #include "ring_out.h"
+#include "sample_values.h"
 
 namespace {
 
@@ -38,11 +38,7 @@ const Design kDesigns[] = {
 };
 const int kRates[] = {44100, 48000, 192000};
 
-std::uint32_t bitsOf(float value) {
-  std::uint32_t word;
-  std::memcpy(&word, &value, sizeof word);
-  return word;
-}
+using samples::toBits;
 
 struct Outcome {
   std::vector<float> out;
@@ -130,7 +126,7 @@ TEST(Silence, TheOutputFallsToExactZerosOnceTheExactRingOutHasGone) {
         ASSERT_LT(from, loud + quiet - 256) << name << ": too late";
         // Bit for bit the ungated output up to the first silent call...
         for (long i = 0; i < from * channels; ++i) {
-          ASSERT_EQ(bitsOf(gated.out[i]), bitsOf(plain.out[i]))
+          ASSERT_EQ(toBits(gated.out[i]), toBits(plain.out[i]))
               << name << ", sample " << i;
         }
         // ...where the exact ring-out is below what a float holds...
@@ -146,10 +142,10 @@ TEST(Silence, TheOutputFallsToExactZerosOnceTheExactRingOutHasGone) {
         // ...and exact zeros from at most 256 frames later on.
         for (long i = (from + 256) * channels; i < (loud + quiet) * channels;
              ++i) {
-          ASSERT_EQ(bitsOf(gated.out[i]), 0u) << name << ", sample " << i;
+          ASSERT_EQ(toBits(gated.out[i]), 0u) << name << ", sample " << i;
         }
         // Without the gate, most designs never get there.
-        if (bitsOf(plain.out[(loud + quiet) * channels - 1]) != 0u) {
+        if (toBits(plain.out[(loud + quiet) * channels - 1]) != 0u) {
           ++neverSilent;
         }
         // Input again: filtered from the cleared history.
@@ -157,8 +153,8 @@ TEST(Silence, TheOutputFallsToExactZerosOnceTheExactRingOutHasGone) {
                                 in.end());
         const Outcome fresh = runGated(designed, channels, tail, call, true);
         for (std::size_t i = 0; i < tail.size(); ++i) {
-          ASSERT_EQ(bitsOf(gated.out[(loud + quiet) * channels + i]),
-                    bitsOf(fresh.out[i]))
+          ASSERT_EQ(toBits(gated.out[(loud + quiet) * channels + i]),
+                    toBits(fresh.out[i]))
               << name << ", after the silence, sample " << i;
         }
       }
