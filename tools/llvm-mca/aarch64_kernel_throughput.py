@@ -146,8 +146,9 @@ def run(cmd, stdin=None):
     return done.stdout
 
 
-def assemble(compiler, cpu, source, vectorise=True, program=None):
-    cmd = compile_command(compiler, cpu, vectorise)
+def assembly(cmd, source=None, program=None):
+    """What the compiler command cmd prints for a source file of the tree,
+    or for the text of a program."""
     if program is None:
         return run(cmd + [os.path.join(ROOT, source)])
     with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
@@ -157,6 +158,11 @@ def assemble(compiler, cpu, source, vectorise=True, program=None):
         return run(cmd + [path])
     finally:
         os.unlink(path)
+
+
+def assemble(compiler, cpu, source, vectorise=True, program=None):
+    return assembly(compile_command(compiler, cpu, vectorise), source,
+                    program)
 
 
 def demangle(names):
@@ -278,18 +284,28 @@ def split_writeback(line):
 MODELS = set()
 
 
-def mca(cpu, body):
-    body = [part for line in body for part in split_writeback(line)]
-    out = run(["llvm-mca-14", "-mtriple=" + TRIPLE, "-mcpu=" + cpu,
+def mca_cycles(triple, cpu, body, model, models):
+    """llvm-mca-14's cycles per iteration of the loop body on cpu.
+
+    model is a pattern whose group is the scheduling model's name in a
+    resource name of llvm-mca's table; the name found goes into models.
+    """
+    out = run(["llvm-mca-14", "-mtriple=" + triple, "-mcpu=" + cpu,
                "-iterations=1000"], "\n".join(body) + "\n")
-    # Resource names start with the scheduling model's: A57UnitB, ...
-    unit = re.search(r"^\[\d+(?:\.\d+)?\]\s+-\s+([A-Za-z0-9]+?)Unit", out,
-                     re.M)
+    unit = re.search(model, out, re.M)
     if unit:
-        MODELS.add(unit.group(1))
+        models.add(unit.group(1))
     cycles = int(re.search(r"Total Cycles:\s+(\d+)", out).group(1))
     iterations = int(re.search(r"Iterations:\s+(\d+)", out).group(1))
     return cycles / iterations
+
+
+def mca(cpu, body):
+    body = [part for line in body for part in split_writeback(line)]
+    # Resource names start with the scheduling model's: A57UnitB, ...
+    return mca_cycles(TRIPLE, cpu, body,
+                      r"^\[\d+(?:\.\d+)?\]\s+-\s+([A-Za-z0-9]+?)Unit",
+                      MODELS)
 
 
 SHOW = False

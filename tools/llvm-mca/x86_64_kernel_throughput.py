@@ -32,10 +32,9 @@ import argparse
 import os
 import re
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import aarch64_kernel_throughput as kt  # noqa: E402  (shared: the function table)
+import aarch64_kernel_throughput as kt  # noqa: E402  (shared: tables, helpers)
 
 TRIPLE = "x86_64-linux-gnu"
 
@@ -90,19 +89,11 @@ BUFFER_OPTIONS_V3 = ["-fno-schedule-insns2"]
 
 def assemble(march, source=None, program=None):
     cmd = compile_command(march)
-    if program is None:
-        if source.startswith("src/buffers/"):
-            cmd += BUFFER_OPTIONS
-            if march == "x86-64-v3":
-                cmd += BUFFER_OPTIONS_V3
-        return kt.run(cmd + [os.path.join(kt.ROOT, source)])
-    with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
-        f.write(program)
-        path = f.name
-    try:
-        return kt.run(cmd + [path])
-    finally:
-        os.unlink(path)
+    if program is None and source.startswith("src/buffers/"):
+        cmd += BUFFER_OPTIONS
+        if march == "x86-64-v3":
+            cmd += BUFFER_OPTIONS_V3
+    return kt.assembly(cmd, source, program)
 
 
 BRANCH = re.compile(r"^\s*j(?!mp)[a-z]+\s+(\.L\w+)\s*$")
@@ -151,14 +142,8 @@ MODELS = set()
 
 
 def mca(cpu, body):
-    out = kt.run(["llvm-mca-14", "-mtriple=" + TRIPLE, "-mcpu=" + cpu,
-                  "-iterations=1000"], "\n".join(body) + "\n")
-    unit = re.search(r"^\[\d+\]\s+-\s+([A-Z]+)(?:Divider|Port)", out, re.M)
-    if unit:
-        MODELS.add(unit.group(1))
-    cycles = int(re.search(r"Total Cycles:\s+(\d+)", out).group(1))
-    iterations = int(re.search(r"Iterations:\s+(\d+)", out).group(1))
-    return cycles / iterations
+    return kt.mca_cycles(TRIPLE, cpu, body,
+                         r"^\[\d+\]\s+-\s+([A-Z]+)(?:Divider|Port)", MODELS)
 
 
 def loop_cycles(cpu, asm, function, show):
