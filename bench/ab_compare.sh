@@ -110,6 +110,17 @@ blockdsp_placement_pad() {
 EOF
 }
 
+# compared_library DIR: the library file of the build in DIR that a
+# comparison of two builds times: the portable copy with --baseline, else
+# the copy the loader picks on this CPU.
+compared_library() {
+  if [ "$baseline" = 1 ]; then
+    echo "$1/libblockdsp.so.1"
+  else
+    loader_pick "$1"
+  fi
+}
+
 # build_revision REV: exports the commit REV names into build/ab/<commit>/
 # and builds its library there, without the benchmarks (once: later runs
 # reuse it); leaves the build folder in $revision_build.
@@ -151,15 +162,8 @@ if [ "$placement" != 0 ]; then
   echo "building the current tree's A/B tool" >&2
   configure_and_build . "$current" -DBLOCKDSP_BENCH=ON \
     --target blockdsp_ab_compare
-  as_is=build/placement/$commit-0/build
-  moved=build/placement/$commit-$placement/build
-  if [ "$baseline" = 1 ]; then
-    older=$as_is/libblockdsp.so.1
-    newer=$moved/libblockdsp.so.1
-  else
-    older=$(loader_pick "$as_is")
-    newer=$(loader_pick "$moved")
-  fi
+  older=$(compared_library "build/placement/$commit-0/build")
+  newer=$(compared_library "build/placement/$commit-$placement/build")
   echo "the same code of $short: moved by $placement bytes / as it is"
 elif [ ${#copies[@]} -gt 0 ]; then
   [ "$baseline" = 0 ] || {
@@ -200,13 +204,8 @@ else
   echo "building the current tree" >&2
   configure_and_build . "$current" -DBLOCKDSP_BENCH=ON
 
-  if [ "$baseline" = 1 ]; then
-    older=$revision_build/libblockdsp.so.1
-    newer=$current/libblockdsp.so.1
-  else
-    older=$(loader_pick "$revision_build")
-    newer=$(loader_pick "$current")
-  fi
+  older=$(compared_library "$revision_build")
+  newer=$(compared_library "$current")
 fi
 copy_of() { [[ $1 == */glibc-hwcaps/* ]] && basename "$(dirname "$1")" || echo portable; }
 if [ ${#copies[@]} = 0 ] && [ "$placement" = 0 ] &&
