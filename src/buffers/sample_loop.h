@@ -208,6 +208,27 @@ inline void blockLoops(float* dst, const float* src, unsigned long n,
   }
 }
 
+// A block shorter than one vector of a backend of eight lanes or more,
+// sample by sample and before any other test: the way to such a block's
+// remainder loop passes the compares of every longer path first, which on
+// a call this short costs more than the samples themselves. Narrower
+// backends reach their remainder after one or two compares and skip this.
+// True when the block was such a one and is done.
+template <class L, class SampleAt>
+BLOCKDSP_INLINE inline bool fewerThanOneVector(float* dst, const float* src,
+                                               unsigned long n,
+                                               SampleAt sampleAt) {
+  if constexpr (L::kLanes >= 8 && std::is_void_v<typename L::Half>) {
+    if (n < L::kLanes) {
+      for (unsigned long i = 0; i < n; ++i) {
+        dst[i] = sampleAt(dst + i, src + i);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
 // dst[i] = sampleAt(dst + i, src + i) for i < n, where vectorAt(l, d, s),
 // l a backend L, gives L::kLanes results at once, those of sampleAt(d, s)
 // .. sampleAt(d + kLanes - 1, s + kLanes - 1) bit for bit. Both read their
