@@ -35,20 +35,25 @@ struct ZeroKernel {
   }
 };
 
-// With a Half (the 16-lane copy) a fill of up to eight wide vectors needs
-// no loop, as it may store a sample twice: the first and the last vectors,
-// whose overlap covers the rest (a block of one vector or less: a masked
-// store). Longer blocks run the Half's kernel: a fill is bound by the
-// store port, which moves as many bytes a cycle in either width.
+// With a Half (the 16-lane copy) a block of one wide vector or less is one
+// masked store. Up to the Half's own blocks without a loop (eight of its
+// vectors) and from the end of the wide ones on, it runs the Half's kernel,
+// the same stores as in the Half's own build: a fill is bound by the store
+// port, which moves as many bytes a cycle in either width, and at 64
+// samples the wide vectors measured slower (docs/performance.md). In
+// between, the first and last wide vectors, whose overlap covers the rest,
+// fill a block without a loop where the Half's kernel would take one.
 template <class L>
 BLOCKDSP_INLINE inline void zeroWide(float* buffer, unsigned long n) {
+  using Half = typename L::Half;
   const auto zeroAt = [](auto v, const float*, const float*) {
     return decltype(v)::zeros();
   };
   if (n <= L::kLanes) {
     L::storeFirst(buffer, L::zeros(), n);
-  } else if (!blockdsp::overlappingVectors<L>(buffer, buffer, n, zeroAt)) {
-    ZeroKernel::run<typename L::Half>(buffer, n);
+  } else if (n <= 8 * Half::kLanes ||
+             !blockdsp::overlappingVectors<L>(buffer, buffer, n, zeroAt)) {
+    ZeroKernel::run<Half>(buffer, n);
   }
 }
 
