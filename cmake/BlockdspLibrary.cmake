@@ -60,6 +60,18 @@ function(blockdsp_add_library target)
     TARGET_DIRECTORY ${target}
     APPEND PROPERTY COMPILE_OPTIONS
       $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-loops=16>)
+  # The four designs are a few double operations and five float stores.
+  # Where a copy has AVX, GCC gathers four of the stores into one 256-bit
+  # conversion, which costs the call a stack frame realigned to 32 bytes and
+  # a vzeroupper, more than the conversions it saves; with 128-bit vectors
+  # it keeps the shape of the baseline copy's code.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    file(GLOB design_sources CONFIGURE_DEPENDS
+         "${PROJECT_SOURCE_DIR}/src/filters/init_*.cpp")
+    set_property(SOURCE ${design_sources} TARGET_DIRECTORY ${target}
+      PROPERTY COMPILE_OPTIONS
+        $<$<CXX_COMPILER_ID:GNU,Clang>:-mprefer-vector-width=128>)
+  endif()
   target_include_directories(${target}
     PUBLIC "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>"
            "$<INSTALL_INTERFACE:include>"
