@@ -108,11 +108,15 @@ struct Lanes16 {
     _mm256_maskstore_ps(
         p, _mm256_cmpgt_epi32(n, lane),
         (__m256)__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7));
-    _mm256_maskstore_ps(
-        p + 8,
-        _mm256_cmpgt_epi32(n, _mm256_add_epi32(lane, _mm256_set1_epi32(8))),
-        (__m256)(Half8)__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14,
-                                               15));
+    // Only past the first half: p + 8 need not point into any buffer (a
+    // count of zero may come with a null pointer).
+    if (count > 8) {
+      _mm256_maskstore_ps(
+          p + 8,
+          _mm256_cmpgt_epi32(n, _mm256_add_epi32(lane, _mm256_set1_epi32(8))),
+          (__m256)(Half8)__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14,
+                                                 15));
+    }
 #endif
   }
 
