@@ -6,10 +6,13 @@
 
 namespace {
 
-struct CopyKernel : blockdsp::SampleKernel {
-  // Its Half branches at the same count to a short path of its own.
-  [[maybe_unused]] static constexpr bool kShortPathOfItsOwn = true;
-  template <class L>
+struct CopyKernel {
+  // With kWide, L is a wide backend's Half, and the blocks from the Half's
+  // alignment count on go to the wide backend's kernel, out of line as in
+  // withLanes. That branch comes where the Half's short paths end, so the
+  // shorter blocks run the Half's own instructions with no compare before
+  // them.
+  template <class L, bool kWide = false>
   BLOCKDSP_INLINE static void run(float* dst, const float* src,
                                   unsigned long n) {
     if (dst == src) return;
@@ -27,6 +30,8 @@ struct CopyKernel : blockdsp::SampleKernel {
     if (n < kAlignFrom<L> / 2 ||
         (L::kInlineMoveLimit == 0 && n < kAlignFrom<L>)) {
       blockLoops<L, 4>(dst, src, n, vectorAt, sampleAt);
+    } else if (kWide && n >= kAlignFrom<L>) {
+      runWide<CopyKernel>(dst, src, n);
     } else if (n >= ownLoopsFrom<L>() && n < ownLoopsUpTo<L>()) {
       forEachSampleRewritable<L, 4>(dst, src, n, vectorAt, sampleAt);
     } else {
@@ -65,5 +70,10 @@ struct CopyKernel : blockdsp::SampleKernel {
 // Copying a buffer onto itself is a no-op.
 void DSP_Copy(float* dst, const float* src, unsigned long n) {
   using namespace blockdsp;
-  withLanes<1, CopyKernel>(n, dst, src, n);
+  using L = Lanes;
+  if constexpr (std::is_void_v<typename L::Half>) {
+    CopyKernel::run<L>(dst, src, n);
+  } else {
+    CopyKernel::run<typename L::Half, true>(dst, src, n);
+  }
 }

@@ -137,7 +137,6 @@ inline void addIntoStereo(float* dst, const float* src, unsigned long frames,
 // one of the Half's, and the Half's loops keep such blocks up to four
 // times the alignment count (docs/performance.md).
 struct StereoKernel {
-  static constexpr bool kShortPathOfItsOwn = false;
   template <class... Gains>
   static bool wideSuits(float* dst, const float*, unsigned long frames,
                         Gains...) {

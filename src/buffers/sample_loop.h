@@ -53,7 +53,6 @@ constexpr unsigned long kAlignFrom = alignFrom<L>();
 // What a kernel for withLanes provides beyond its run<L>(args...): these
 // defaults, or its own (see withLanes).
 struct SampleKernel {
-  static constexpr bool kShortPathOfItsOwn = false;
   template <class... Args>
   static bool wideSuits(Args...) {
     return true;
@@ -88,13 +87,9 @@ BLOCKDSP_INLINE inline T unknownToCompiler(T v) {
 //   kernel stays out of line, so that its registers and frame cost the
 //   short blocks nothing.
 // Kernel::wideSuits(args...) false keeps a longer block on the Half, whose
-// kernel runs any count, where the wide loops do not suit it. A kernel
-// whose Half branches at the same count to a short path of its own
-// (kShortPathOfItsOwn) gets the count as it is: the compiler then folds
-// the two compares into one, and that short path is compiled for the same
-// range as in the Half's build. Either way each sample gets the same
-// operations: the same bits. (L is a parameter so that the branch for a
-// Half is compiled only where there is one.)
+// kernel runs any count, where the wide loops do not suit it. Either way
+// each sample gets the same operations: the same bits. (L is a parameter
+// so that the branch for a Half is compiled only where there is one.)
 template <unsigned long kScale, class Kernel, class L = Lanes, class... Args>
 BLOCKDSP_INLINE inline void withLanes(unsigned long n, Args... args) {
   if constexpr (std::is_void_v<typename L::Half>) {
@@ -104,11 +99,7 @@ BLOCKDSP_INLINE inline void withLanes(unsigned long n, Args... args) {
         Kernel::wideSuits(args...)) {
       return runWide<Kernel>(args...);
     }
-    if constexpr (Kernel::kShortPathOfItsOwn) {
-      Kernel::template run<typename L::Half>(args...);
-    } else {
-      Kernel::template run<typename L::Half>(unknownToCompiler(args)...);
-    }
+    Kernel::template run<typename L::Half>(unknownToCompiler(args)...);
   }
 }
 
