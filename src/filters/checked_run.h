@@ -34,15 +34,14 @@ constexpr unsigned long kChunkFrames = 64;
 // the exact path instead of being run twice. This only picks the path.
 inline bool plainHistory(const CBWState::Channel& ch) {
   float v[4] = {ch.x1, ch.x2, ch.y1, ch.y2};
-  __m128i bits;
+  Words bits;
   std::memcpy(&bits, v, sizeof bits);
-  const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
-  const __m128i zero = _mm_cmpeq_epi32(magnitude, _mm_setzero_si128());
+  const Words magnitude = bitsAnd(bits, splat32(0x7FFFFFFF));
+  const Words zero = equal32(magnitude, zeroWords());
   constexpr int kSmallest = 0x0F800000;  // 2^-96
-  const __m128i large =
-      _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(kSmallest - 1)),
-                    _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x7F800000)));
-  return _mm_movemask_epi8(_mm_or_si128(zero, large)) == 0xFFFF;
+  const Words large = bitsAnd(greater32(magnitude, splat32(kSmallest - 1)),
+                              less32(magnitude, splat32(0x7F800000)));
+  return byteMask(bitsOr(zero, large)) == 0xFFFF;
 }
 
 template <int Channels>

@@ -13,8 +13,6 @@
 
 #if BLOCKDSP_FILTER_PAIRS
 
-#include <cstring>
-
 #include "blockdsp.h"
 #include "filters/biquad_pair.h"
 #include "filters/float_rounding.h"
@@ -27,20 +25,14 @@ template <int Channels>
 struct FrameAccess;
 template <>
 struct FrameAccess<1> {
-  static __m128 load(const float* p) {
-    // As bits, which keeps the compiler from inserting a shuffle to zero
-    // the upper lanes that the load has already cleared.
-    int bits;
-    std::memcpy(&bits, p, sizeof bits);
-    return _mm_castsi128_ps(_mm_cvtsi32_si128(bits));
-  }
-  static void store(float* p, __m128 v) { _mm_store_ss(p, v); }
-  static constexpr int kLaneBytes = 0xFF;  // lane 0 of a movemask
+  static FloatPair load(const float* p) { return loadSample(p); }
+  static void store(float* p, FloatPair v) { storeSample(p, v); }
+  static constexpr int kLaneBytes = 0xFF;  // lane 0 of a byteMask
 };
 template <>
 struct FrameAccess<2> {
-  static __m128 load(const float* p) { return loadFrame(p); }
-  static void store(float* p, __m128 v) { storeFrame(p, v); }
+  static FloatPair load(const float* p) { return loadFrame(p); }
+  static void store(float* p, FloatPair v) { storeFrame(p, v); }
   static constexpr int kLaneBytes = 0xFFFF;
 };
 
@@ -52,21 +44,21 @@ struct FastHistory {
   explicit FastHistory(const CBWState::Channel* ch, int channels) {
     const CBWState::Channel none;
     const CBWState::Channel& right = channels == 2 ? ch[1] : none;
-    x1f = _mm_setr_ps(ch[0].x1, right.x1, 0.0f, 0.0f);
-    x2f = _mm_setr_ps(ch[0].x2, right.x2, 0.0f, 0.0f);
-    x1 = _mm_cvtps_pd(x1f);
-    x2 = _mm_cvtps_pd(x2f);
-    y1 = _mm_cvtps_pd(_mm_setr_ps(ch[0].y1, right.y1, 0.0f, 0.0f));
-    y2 = _mm_cvtps_pd(_mm_setr_ps(ch[0].y2, right.y2, 0.0f, 0.0f));
+    x1f = pairOf(ch[0].x1, right.x1);
+    x2f = pairOf(ch[0].x2, right.x2);
+    x1 = widen(x1f);
+    x2 = widen(x2f);
+    y1 = widen(pairOf(ch[0].y1, right.y1));
+    y2 = widen(pairOf(ch[0].y2, right.y2));
   }
 
   // Only after a check has passed: the outputs are then floats' values.
   void storeTo(CBWState::Channel* ch, int channels) const {
     float v[4][4];
-    _mm_storeu_ps(v[0], x1f);
-    _mm_storeu_ps(v[1], x2f);
-    _mm_storeu_ps(v[2], _mm_cvtpd_ps(y1));
-    _mm_storeu_ps(v[3], _mm_cvtpd_ps(y2));
+    storeLanes(v[0], x1f);
+    storeLanes(v[1], x2f);
+    storeLanes(v[2], narrow(y1));
+    storeLanes(v[3], narrow(y2));
     for (int c = 0; c < channels; ++c) {
       ch[c].x1 = v[0][c];
       ch[c].x2 = v[1][c];
@@ -75,19 +67,19 @@ struct FastHistory {
     }
   }
 
-  __m128 x1f, x2f;
-  __m128d x1, x2, y1, y2;
+  FloatPair x1f, x2f;
+  DoublePair x1, x2, y1, y2;
 };
 
 // One frame, summed as in biquadPairStep. Returns the outputs as floats
 // and notes each one for the block's check.
 template <bool HasInput>
-inline __m128 fastBiquadStep(const PairCoefficients& c, FastHistory& h,
-                             __m128 xf, ExactnessCheck& check) {
-  const __m128d x = _mm_cvtps_pd(xf);
-  const __m128d sum = pairSum<HasInput>(c, x, h.x1, h.x2, h.y1, h.y2);
-  const __m128d y = roundHalfUpToFloat(sum);  // on the chain
-  const __m128 yf = _mm_cvtpd_ps(sum);        // off it
+inline FloatPair fastBiquadStep(const PairCoefficients& c, FastHistory& h,
+                                FloatPair xf, ExactnessCheck& check) {
+  const DoublePair x = widen(xf);
+  const DoublePair sum = pairSum<HasInput>(c, x, h.x1, h.x2, h.y1, h.y2);
+  const DoublePair y = roundHalfUpToFloat(sum);  // on the chain
+  const FloatPair yf = narrow(sum);              // off it
   check.note(y, yf);
   h.x2 = h.x1;
   h.x1 = x;
@@ -107,11 +99,11 @@ bool fastBiquadBlock(const PairCoefficients& c, FastHistory& h, const float* in,
   constexpr bool kWrites = (Mode & DSP_BW_OUTPUT) != 0;
   using Frame = FrameAccess<Channels>;
   ExactnessCheck check;
-  const __m128 silence = _mm_setzero_ps();
+  const FloatPair silence = zeroFloats();
   for (unsigned long i = 0; i < n; ++i) {
-    const __m128 x = kReads ? Frame::load(in + Channels * i) : silence;
+    const FloatPair x = kReads ? Frame::load(in + Channels * i) : silence;
     if (Mode == 3) Frame::store(saved + Channels * i, x);
-    const __m128 y = fastBiquadStep<kReads>(c, h, x, check);
+    const FloatPair y = fastBiquadStep<kReads>(c, h, x, check);
     if (kWrites) Frame::store(out + Channels * i, y);
   }
   // The last two inputs as read, for the record, taken from memory after

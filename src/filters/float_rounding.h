@@ -21,11 +21,9 @@ namespace blockdsp {
 // under round-to-nearest except at a tie to an even float, which it rounds
 // up; outside that range (overflow, subnormals), under other rounding modes
 // and with FTZ or DAZ it may differ too. ExactnessCheck finds every case.
-inline __m128d roundHalfUpToFloat(__m128d d) {
-  const __m128i bits =
-      _mm_add_epi64(_mm_castpd_si128(d), _mm_set1_epi64x(0x10000000));
-  return _mm_and_pd(_mm_castsi128_pd(bits),
-                    _mm_castsi128_pd(_mm_set1_epi64x(~0x1FFFFFFFll)));
+inline DoublePair roundHalfUpToFloat(DoublePair d) {
+  const Words bits = plus64(wordsOf(d), splat64(0x10000000));
+  return bitsAnd(doublesOf(bits), doublesOf(splat64(~0x1FFFFFFFll)));
 }
 
 // Confirms, over a block, that each rounded double r the fast loop carried
@@ -36,19 +34,18 @@ inline __m128d roundHalfUpToFloat(__m128d d) {
 // difference of the bits and is read once at the end of the block.
 class ExactnessCheck {
  public:
-  void note(__m128d r, __m128 f) {
-    differences_ = _mm_or_pd(differences_, _mm_xor_pd(_mm_cvtps_pd(f), r));
+  void note(DoublePair r, FloatPair f) {
+    differences_ = bitsOr(differences_, bitsXor(widen(f), r));
   }
   // True when no lane selected by laneBytes (0xFF: lane 0, 0xFFFF: both)
   // ever differed.
   bool passed(int laneBytes) const {
-    const __m128i same =
-        _mm_cmpeq_epi32(_mm_castpd_si128(differences_), _mm_setzero_si128());
-    return (_mm_movemask_epi8(same) & laneBytes) == laneBytes;
+    const Words same = equal32(wordsOf(differences_), zeroWords());
+    return (byteMask(same) & laneBytes) == laneBytes;
   }
 
  private:
-  __m128d differences_ = _mm_setzero_pd();
+  DoublePair differences_ = zeroDoubles();
 };
 
 }  // namespace blockdsp

@@ -20,10 +20,11 @@ void exactStereo(const blockdsp::PairCoefficients& c,
   constexpr bool kReads = (Mode & DSP_BW_INPUT) != 0;
   constexpr bool kWrites = (Mode & DSP_BW_OUTPUT) != 0;
   blockdsp::PairHistory h(history);
-  const __m128 silence = _mm_setzero_ps();
+  const blockdsp::FloatPair silence = blockdsp::zeroFloats();
   for (unsigned long i = 0; i < frames; ++i) {
-    const __m128 x = kReads ? blockdsp::loadFrame(in + 2 * i) : silence;
-    const __m128 y = blockdsp::biquadPairStep<kReads>(c, h, x);
+    const blockdsp::FloatPair x =
+        kReads ? blockdsp::loadFrame(in + 2 * i) : silence;
+    const blockdsp::FloatPair y = blockdsp::biquadPairStep<kReads>(c, h, x);
     if (kWrites) blockdsp::storeFrame(out + 2 * i, y);
   }
   h.storeTo(history);
