@@ -199,17 +199,19 @@ inline void blockLoops(float* dst, const float* src, unsigned long n,
   }
 }
 
-// A block shorter than one vector of a backend of eight lanes or more,
-// sample by sample and before any other test: the way to such a block's
-// remainder loop passes the compares of every longer path first, which on
-// a call this short costs more than the samples themselves. Narrower
-// backends reach their remainder after one or two compares and skip this.
-// True when the block was such a one and is done.
+// For Zero and Copy in the 8-lane backend: a block shorter than one vector,
+// sample by sample, tested right after the overlapping vectors. Otherwise
+// such a block reaches the remainder loop only after the compares of every
+// longer path, which on a call this short cost more than the samples
+// themselves. The 4-lane backends reach their remainder after one or two
+// compares, and the 16-lane one gives such a block to its Half (8 lanes,
+// this path) or one masked store. True when the block was such a one and
+// is done.
 template <class L, class SampleAt>
 BLOCKDSP_INLINE inline bool fewerThanOneVector(float* dst, const float* src,
                                                unsigned long n,
                                                SampleAt sampleAt) {
-  if constexpr (L::kLanes >= 8 && std::is_void_v<typename L::Half>) {
+  if constexpr (L::kLanes == 8) {
     if (n < L::kLanes) {
       for (unsigned long i = 0; i < n; ++i) {
         dst[i] = sampleAt(dst + i, src + i);
