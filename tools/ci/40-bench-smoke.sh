@@ -36,17 +36,24 @@ if git rev-parse --verify --quiet HEAD >/dev/null; then
     echo "ab_compare.sh --runs: no cases summarised: $summary" >&2
     exit 1
   }
-  # Two copies of this build side by side, where the CPU runs the v3 copy.
-  if supported_levels | grep -qx x86-64-v3; then
+  # Two copies of this build side by side, each pair where the CPU runs
+  # the newer copy: the v3 copy against the baseline one, the v4 copy
+  # against the v3 one.
+  for pair in "baseline v3 x86-64-v3" "v3 v4 x86-64-v4"; do
+    read -r old new level <<<"$pair"
+    if ! supported_levels | grep -qx "$level"; then
+      echo "skipped: ab_compare.sh --copies $old $new: this CPU lacks $level"
+      continue
+    fi
     sizes=$(BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
-      bash bench/ab_compare.sh --copies baseline v3 --sizes 16 --aligned \
+      bash bench/ab_compare.sh --copies "$old" "$new" --sizes 16 --aligned \
       --smoke | grep -c '^Zero  *16 aligned' || true)
     [ "$sizes" = 1 ] || {
-      echo "ab_compare.sh --copies --sizes 16 --aligned: no single case" \
-        "of Zero at 16 samples" >&2
+      echo "ab_compare.sh --copies $old $new --sizes 16 --aligned: no" \
+        "single case of Zero at 16 samples" >&2
       exit 1
     }
-  fi
+  done
   # The placement floor: this commit built as it is and moved, once each.
   floor=$(BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
     bash bench/ab_compare.sh --placement 64 HEAD --smoke | tail -1)
