@@ -31,7 +31,9 @@
 //                               doubled(): s0*l0 s0*r0 s1*l1 ..
 // A struct backend also names Half: void, or the struct of a backend with
 // half as many lanes, whose loops run the blocks too short for its own
-// (see sample_loop.h).
+// (see sample_loop.h); and Narrow: void, or the struct of a backend with
+// half as many lanes, one vector of which runs the first half of the
+// samples left after the backend's last whole vector.
 // Lane arithmetic must give the bits the scalar code gives (no reassociated
 // forms, and a fused form only where it provably rounds the same), so every
 // sample gets the same result on any path.
@@ -53,11 +55,14 @@ using Lanes = Lanes16;
 namespace blockdsp {
 using Lanes = Lanes8;
 }
+#elif defined(__SSE2__) && !defined(__wasm_simd128__)
+#include "buffers/vector_sse2.h"
+namespace blockdsp {
+using Lanes = Lanes4;
+}
 #else
 #if defined(__wasm_simd128__)
 #include "buffers/vector_wasm_simd128.h"
-#elif defined(__SSE2__)
-#include "buffers/vector_sse2.h"
 #elif defined(__aarch64__) && defined(__ARM_NEON)
 #include "buffers/vector_neon.h"
 #else
@@ -73,6 +78,7 @@ struct Lanes {
   static constexpr bool kMixingFormsWholePass = blockdsp::kMixingFormsWholePass;
   using Vec = blockdsp::Vec;
   using Half = void;
+  using Narrow = void;
 
   static Vec load(const float* p) { return blockdsp::load(p); }
   static void store(float* p, Vec v) { blockdsp::store(p, v); }

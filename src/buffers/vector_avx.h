@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include "buffers/vector_sse2.h"
+
 namespace blockdsp {
 
 struct Lanes8 {
@@ -20,6 +22,11 @@ struct Lanes8 {
   static constexpr bool kMixingFormsWholePass = false;
   using Vec = __m256;
   using Half = void;  // none narrower in this backend
+  // The 128-bit vectors, in their AVX encoding: after the last whole
+  // vector of a block one of them takes four of the up to seven samples
+  // left, which leaves no more to go one at a time than in the 4-lane
+  // backend's loops.
+  using Narrow = Lanes4;
 
   static Vec load(const float* p) { return _mm256_loadu_ps(p); }
   static void store(float* p, Vec v) { _mm256_storeu_ps(p, v); }
