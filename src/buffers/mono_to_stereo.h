@@ -11,6 +11,19 @@
 
 namespace blockdsp {
 
+// The kLanes frames of the backend L's vector of mono samples at src,
+// added into the two destination vectors at dst.
+template <class L, class VectorsAt>
+inline void stereoVector(float* dst, const float* src, VectorsAt vectorsAt) {
+  using Vec = typename L::Vec;
+  Vec first, second;
+  vectorsAt(L{}, src, first, second);
+  const Vec d0 = L::accumulate(L::load(dst), first);
+  const Vec d1 = L::accumulate(L::load(dst + L::kLanes), second);
+  L::store(dst, d0);
+  L::store(dst + L::kLanes, d1);
+}
+
 // The passes of addIntoStereo over two vectors of frames (four destination
 // vectors) each, `pairs` of them, for the backend L.
 //
@@ -30,16 +43,6 @@ inline void stereoPairs(float* dst, const float* src, unsigned long pairs,
                         VectorsAt vectorsAt) {
   constexpr unsigned long kLanes = L::kLanes;
   using Vec = typename L::Vec;
-  // The kLanes frames of the mono samples from s, added into the two
-  // destination vectors from d.
-  const auto pass = [&](float* d, const float* s) {
-    Vec first, second;
-    vectorsAt(L{}, s, first, second);
-    const Vec d0 = L::accumulate(L::load(d), first);
-    const Vec d1 = L::accumulate(L::load(d + kLanes), second);
-    L::store(d, d0);
-    L::store(d + kLanes, d1);
-  };
   float* d = dst;
   const float* s = src;
   for (unsigned long n = pairs; n != 0; --n) {
@@ -52,8 +55,8 @@ inline void stereoPairs(float* dst, const float* src, unsigned long pairs,
       L::store(d + 2 * kLanes, L::accumulate(L::load(d + 2 * kLanes), v2));
       L::store(d + 3 * kLanes, L::accumulate(L::load(d + 3 * kLanes), v3));
     } else {
-      pass(d, s);
-      pass(d + 2 * kLanes, s + kLanes);
+      stereoVector<L>(d, s, vectorsAt);
+      stereoVector<L>(d + 2 * kLanes, s + kLanes, vectorsAt);
     }
     d += 4 * kLanes;
     s += 2 * kLanes;
@@ -61,23 +64,28 @@ inline void stereoPairs(float* dst, const float* src, unsigned long pairs,
 }
 
 // The loops of addIntoStereo from the first frame on, for the backend L:
-// two vectors of frames per pass, then one, then single frames.
+// two vectors of frames per pass, then one, then (where L has a Narrow) one
+// of the Narrow's, then single frames. After the passes it is
+// straight-line code, as in sampleLoops.
 template <class L, class VectorsAt, class FrameAt>
 inline void stereoLoops(float* dst, const float* src, unsigned long frames,
                         VectorsAt vectorsAt, FrameAt frameAt) {
   constexpr unsigned long kLanes = L::kLanes;
-  using Vec = typename L::Vec;
   const unsigned long pairs = frames / (2 * kLanes);
   stereoPairs<L>(dst, src, pairs, vectorsAt);
   unsigned long i = pairs * 2 * kLanes;
-  for (; i + kLanes <= frames; i += kLanes) {
-    float* const d = dst + 2 * i;
-    Vec first, second;
-    vectorsAt(L{}, src + i, first, second);
-    const Vec d0 = L::accumulate(L::load(d), first);
-    const Vec d1 = L::accumulate(L::load(d + kLanes), second);
-    L::store(d, d0);
-    L::store(d + kLanes, d1);
+  if (frames - i >= kLanes) {
+    stereoVector<L>(dst + 2 * i, src + i, vectorsAt);
+    i += kLanes;
+  }
+  BLOCKDSP_ASSUME(frames - i < kLanes);
+  if constexpr (!std::is_void_v<typename L::Narrow>) {
+    using N = typename L::Narrow;
+    if (frames - i >= N::kLanes) {
+      stereoVector<N>(dst + 2 * i, src + i, vectorsAt);
+      i += N::kLanes;
+    }
+    BLOCKDSP_ASSUME(frames - i < N::kLanes);
   }
   for (; i < frames; ++i) {
     float left, right;
