@@ -26,7 +26,7 @@ struct CopyKernel {
     if constexpr (L::kInlineMoveLimit != 0) {
       if (overlappingVectors<L>(dst, src, n, vectorAt)) return;
     }
-    if (fewerThanOneVector<L, true>(dst, src, n, vectorAt, sampleAt)) return;
+    if (fewerThanOneVector<L>(dst, src, n, sampleAt)) return;
     if (n < kAlignFrom<L> / 2 ||
         (L::kInlineMoveLimit == 0 && n < kAlignFrom<L>)) {
       blockLoops<L, 4>(dst, src, n, vectorAt, sampleAt);

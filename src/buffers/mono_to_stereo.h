@@ -66,7 +66,8 @@ inline void stereoPairs(float* dst, const float* src, unsigned long pairs,
 // The loops of addIntoStereo from the first frame on, for the backend L:
 // two vectors of frames per pass, then one, then (where L has a Narrow) one
 // of the Narrow's, then single frames. After the passes it is
-// straight-line code, as in sampleLoops.
+// straight-line code: a short block goes through it alone, and a loop there
+// would put the padding that aligns it in the path of every such call.
 template <class L, class VectorsAt, class FrameAt>
 inline void stereoLoops(float* dst, const float* src, unsigned long frames,
                         VectorsAt vectorsAt, FrameAt frameAt) {
@@ -74,6 +75,10 @@ inline void stereoLoops(float* dst, const float* src, unsigned long frames,
   const unsigned long pairs = frames / (2 * kLanes);
   stereoPairs<L>(dst, src, pairs, vectorsAt);
   unsigned long i = pairs * 2 * kLanes;
+  // The frames left, fewer than two vectors of them, if any: a block
+  // that fills its passes (as hosts' blocks of 2^k frames do) takes one
+  // compare here.
+  if (i == frames) return;
   if (frames - i >= kLanes) {
     stereoVector<L>(dst + 2 * i, src + i, vectorsAt);
     i += kLanes;

@@ -154,34 +154,8 @@ inline void unrolledPass(float* d, const float* s, VectorAt vectorAt) {
   }
 }
 
-// The n < L::kLanes samples after a block's last whole vector: where L has
-// a Narrow, one of its vectors takes the first of them when there are
-// enough, then single samples. The counts are said, so that the compiler
-// unrolls the single samples' loop instead of vectorising it with a frame
-// and checks of its own.
-template <class L, class VectorAt, class SampleAt>
-BLOCKDSP_INLINE inline void lastSamples(float* dst, const float* src,
-                                        unsigned long n, VectorAt vectorAt,
-                                        SampleAt sampleAt) {
-  BLOCKDSP_ASSUME(n < L::kLanes);
-  if constexpr (!std::is_void_v<typename L::Narrow>) {
-    using N = typename L::Narrow;
-    if (n >= N::kLanes) {
-      N::store(dst, vectorAt(N{}, dst, src));
-      dst += N::kLanes;
-      src += N::kLanes;
-      n -= N::kLanes;
-    }
-    BLOCKDSP_ASSUME(n < N::kLanes);
-  }
-  for (unsigned long k = 0; k < n; ++k) dst[k] = sampleAt(dst + k, src + k);
-}
-
 // The vector loops from the first sample on: kUnroll vectors per pass, then
-// the fewer than kUnroll vectors left, then (when kSingles) single samples.
-// What follows the last pass is straight-line code, no loop: a short block
-// goes through it alone, and a loop there would put the padding that
-// aligns it in the path of every such call.
+// whole vectors, then (when kSingles) single samples.
 template <class L, unsigned kUnroll, bool kSingles, class VectorAt,
           class SampleAt>
 inline void sampleLoops(float* dst, const float* src, unsigned long n,
@@ -191,21 +165,18 @@ inline void sampleLoops(float* dst, const float* src, unsigned long n,
   for (; i + kUnroll * kLanes <= n; i += kUnroll * kLanes) {
     unrolledPass<L, kUnroll>(dst + i, src + i, vectorAt);
   }
-  unsigned long left = n - i;
-  BLOCKDSP_ASSUME(left < kUnroll * kLanes);
-  if constexpr (kUnroll == 4) {
-    if (left >= 2 * kLanes) {
-      unrolledPass<L, 2>(dst + i, src + i, vectorAt);
-      i += 2 * kLanes;
-      left -= 2 * kLanes;
+  for (; i + kLanes <= n; i += kLanes) {
+    L::store(dst + i, vectorAt(L{}, dst + i, src + i));
+  }
+  if (kSingles) {
+    // Fewer than kLanes are left: said, so that the compiler unrolls this
+    // loop instead of vectorising it with a frame and checks of its own.
+    const unsigned long left = n - i;
+    BLOCKDSP_ASSUME(left < kLanes);
+    for (unsigned long k = 0; k < left; ++k) {
+      dst[i + k] = sampleAt(dst + i + k, src + i + k);
     }
   }
-  if (left >= kLanes) {
-    L::store(dst + i, vectorAt(L{}, dst + i, src + i));
-    i += kLanes;
-    left -= kLanes;
-  }
-  if (kSingles) lastSamples<L>(dst + i, src + i, left, vectorAt, sampleAt);
 }
 
 // The loops of a block from its first sample on, for the backend L: its
@@ -228,31 +199,22 @@ inline void blockLoops(float* dst, const float* src, unsigned long n,
   }
 }
 
-// For a backend with a Narrow (8 lanes): a block shorter than one vector,
-// as lastSamples does the end of a longer one, tested before any longer
-// path. Otherwise such a block reaches lastSamples only after the compares
-// of every longer path, which on a call this short cost more than the
-// samples themselves; the 4-lane backends reach their remainder after one
-// or two compares. With kRewritable (fill and move, whose result does not
-// depend on the destination, with src and dst apart) a block of one
-// Narrow vector or more is its first and its last, which overlap. True
-// when the block was such a one and is done.
-template <class L, bool kRewritable = false, class VectorAt, class SampleAt>
+// For Zero and Copy in the 8-lane backend: a block shorter than one vector,
+// sample by sample, tested right after the overlapping vectors. Otherwise
+// such a block reaches the remainder loop only after the compares of every
+// longer path, which on a call this short cost more than the samples
+// themselves. The 4-lane backends reach their remainder after one or two
+// compares, and the 16-lane one gives such a block to its Half (8 lanes,
+// this path) or one masked store. True when the block was such a one and
+// is done.
+template <class L, class SampleAt>
 BLOCKDSP_INLINE inline bool fewerThanOneVector(float* dst, const float* src,
                                                unsigned long n,
-                                               VectorAt vectorAt,
                                                SampleAt sampleAt) {
-  if constexpr (!std::is_void_v<typename L::Narrow>) {
-    using N = typename L::Narrow;
+  if constexpr (L::kLanes == 8) {
     if (n < L::kLanes) {
-      if (kRewritable && n >= N::kLanes) {
-        const auto first = vectorAt(N{}, dst, src);
-        const auto last =
-            vectorAt(N{}, dst + n - N::kLanes, src + n - N::kLanes);
-        N::store(dst, first);
-        N::store(dst + n - N::kLanes, last);
-      } else {
-        lastSamples<L>(dst, src, n, vectorAt, sampleAt);
+      for (unsigned long i = 0; i < n; ++i) {
+        dst[i] = sampleAt(dst + i, src + i);
       }
       return true;
     }
@@ -272,7 +234,6 @@ template <class L, unsigned kUnroll, unsigned long kAlignScale = 1,
           class VectorAt, class SampleAt>
 inline void forEachSample(float* dst, const float* src, unsigned long n,
                           VectorAt vectorAt, SampleAt sampleAt) {
-  if (fewerThanOneVector<L>(dst, src, n, vectorAt, sampleAt)) return;
   unsigned long head = 0;
   if (BLOCKDSP_RARELY(n >= kAlignScale * kAlignFrom<L>)) {
     head = floatsToVectorBoundary<L>(dst);

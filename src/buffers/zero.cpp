@@ -19,8 +19,7 @@ struct ZeroKernel {
     if constexpr (L::kInlineMoveLimit != 0) {
       if (overlappingVectors<L>(buffer, buffer, n, vectorAt)) return;
     }
-    if (fewerThanOneVector<L, true>(buffer, buffer, n, vectorAt, sampleAt))
-      return;
+    if (fewerThanOneVector<L>(buffer, buffer, n, sampleAt)) return;
     if (!BLOCKDSP_RARELY(n >= kAlignFrom<L>)) {
       if (L::kInlineMoveLimit == 0 || n < kAlignFrom<L> / 2) {
         blockLoops<L, 4>(buffer, buffer, n, vectorAt, sampleAt);
