@@ -64,10 +64,12 @@ inline void stereoPairs(float* dst, const float* src, unsigned long pairs,
 }
 
 // The loops of addIntoStereo from the first frame on, for the backend L:
-// two vectors of frames per pass, then one, then (where L has a Narrow) one
-// of the Narrow's, then single frames. After the passes it is
-// straight-line code: a short block goes through it alone, and a loop there
-// would put the padding that aligns it in the path of every such call.
+// two vectors of frames per pass, then one, then single frames. Where L has
+// a Narrow, one of its vectors takes four of the single frames, and the
+// frames after the passes are straight-line code that a block filling its
+// passes (as hosts' blocks of 2^k frames do) leaves after one compare: a
+// short block goes through it alone, and a loop there would put the padding
+// that aligns it in the path of every such call.
 template <class L, class VectorsAt, class FrameAt>
 inline void stereoLoops(float* dst, const float* src, unsigned long frames,
                         VectorsAt vectorsAt, FrameAt frameAt) {
@@ -75,17 +77,19 @@ inline void stereoLoops(float* dst, const float* src, unsigned long frames,
   const unsigned long pairs = frames / (2 * kLanes);
   stereoPairs<L>(dst, src, pairs, vectorsAt);
   unsigned long i = pairs * 2 * kLanes;
-  // The frames left, fewer than two vectors of them, if any: a block
-  // that fills its passes (as hosts' blocks of 2^k frames do) takes one
-  // compare here.
-  if (i == frames) return;
-  if (frames - i >= kLanes) {
-    stereoVector<L>(dst + 2 * i, src + i, vectorsAt);
-    i += kLanes;
-  }
-  BLOCKDSP_ASSUME(frames - i < kLanes);
-  if constexpr (!std::is_void_v<typename L::Narrow>) {
+  if constexpr (std::is_void_v<typename L::Narrow>) {
+    for (; i + kLanes <= frames; i += kLanes) {
+      stereoVector<L>(dst + 2 * i, src + i, vectorsAt);
+    }
+  } else {
     using N = typename L::Narrow;
+    if (i == frames) return;
+    if (frames - i >= kLanes) {
+      stereoVector<L>(dst + 2 * i, src + i, vectorsAt);
+      i += kLanes;
+      if (i == frames) return;
+    }
+    BLOCKDSP_ASSUME(frames - i < kLanes);
     if (frames - i >= N::kLanes) {
       stereoVector<N>(dst + 2 * i, src + i, vectorsAt);
       i += N::kLanes;
