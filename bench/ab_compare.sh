@@ -48,7 +48,9 @@
 # Cases: BW_Work and BW_WorkStereo in modes 3 and 2 at 256 frames; every
 # buffer and mixing function at 64, 256 and 2048 samples or frames (or
 # --sizes), with both buffers 64-byte aligned and 4 bytes past that
-# ("+4 B"); DSP_Init, DSP_BW_Reset and the four designs, one call each.
+# ("+4 B"); two chains on one block, Copy then Amp ("Copy+Amp") and Zero
+# then Add ("Zero+Add"), where the second call reads what the first wrote;
+# DSP_Init, DSP_BW_Reset and the four designs, one call each.
 #
 # Examples:
 #   bash bench/ab_compare.sh main                  # this tree against main
