@@ -249,18 +249,16 @@ inline void forEachSample(float* dst, const float* src, unsigned long n,
   blockLoops<L, kUnroll>(dst + head, src + head, n - head, vectorAt, sampleAt);
 }
 
-// For operations whose result does not depend on the destination (fill
-// and move, with src and dst apart): a block of one to eight vectors
-// without a loop, as the first and the last vectors (two of each, four
-// of each), whose overlap covers the rest; false, and nothing done, for
-// other counts.
+// The n / kLanes = 1 to 8 whole vectors of a fill or move, without a
+// loop: the first and the last of them (two of each, four of each). Where
+// those overlap, they overlap by whole vectors, so that each vector a
+// later kernel loads from the block's start still finds its data in one
+// store.
 template <class L, class VectorAt>
-BLOCKDSP_INLINE inline bool overlappingVectors(float* dst, const float* src,
-                                               unsigned long n,
-                                               VectorAt vectorAt) {
+BLOCKDSP_INLINE inline void wholeVectors(float* dst, const float* src,
+                                         unsigned long n, VectorAt vectorAt) {
   constexpr unsigned long k = L::kLanes;
   using Vec = typename L::Vec;
-  if (n < k || n > 8 * k) return false;
   float* const d = dst + n;
   const float* const s = src + n;
   if (n <= 2 * k) {
@@ -281,6 +279,26 @@ BLOCKDSP_INLINE inline bool overlappingVectors(float* dst, const float* src,
     unrolledPass<L, 4>(dst, src, vectorAt);
     unrolledPass<L, 4>(d - 4 * k, s - 4 * k, vectorAt);
   }
+}
+
+// For operations whose result does not depend on the destination (fill
+// and move, with src and dst apart): a block of one to eight vectors
+// without a loop, as its last vector, ending at n, and then its whole
+// vectors (wholeVectors). The last vector may overlap the whole ones; it
+// goes first so that the whole ones are the later stores wherever they
+// overlap it. A kernel that reads the block next, by whole vectors from
+// its start and then the samples after them, so finds each of its loads in
+// one store, the latest to those bytes, which the CPU forwards to the
+// load; a load whose bytes come from two stores waits until both have
+// left the store buffer. False, and nothing done, for other counts.
+template <class L, class VectorAt>
+BLOCKDSP_INLINE inline bool overlappingVectors(float* dst, const float* src,
+                                               unsigned long n,
+                                               VectorAt vectorAt) {
+  constexpr unsigned long k = L::kLanes;
+  if (n < k || n > 8 * k) return false;
+  L::store(dst + n - k, vectorAt(L{}, dst + n - k, src + n - k));
+  wholeVectors<L>(dst, src, n - n % k, vectorAt);
   return true;
 }
 
