@@ -98,27 +98,13 @@ Kernel loop(void (*f)(float*, const float*, unsigned long, float, float),
 // Two calls in turn on one block, the second reading what the first wrote,
 // as a host clears or copies a block and then works on it: the second
 // call's loads then wait on the first call's stores, and are quick only
-// where each of them finds its data in one store.
-Kernel copyThenAmp(const LibraryFunctions& l, const Buffers& b,
-                   unsigned long n) {
-  return [copy = l.copy, amp = l.amp, b, n](long reps) {
+// where each of them finds its data in one store. calls(d, s) makes both.
+template <class Calls>
+Kernel chain(const Buffers& b, Calls calls) {
+  return [b, calls](long reps) {
     float* const d = b.dst->data();
     const float* const s = b.src->data();
-    for (long r = 0; r < reps; ++r) {
-      copy(d, s, n);
-      amp(d, n, kAmpGain);
-    }
-  };
-}
-Kernel zeroThenAdd(const LibraryFunctions& l, const Buffers& b,
-                   unsigned long n) {
-  return [zero = l.zero, add = l.add, b, n](long reps) {
-    float* const d = b.dst->data();
-    const float* const s = b.src->data();
-    for (long r = 0; r < reps; ++r) {
-      zero(d, n);
-      add(d, s, n);
-    }
+    for (long r = 0; r < reps; ++r) calls(d, s);
   };
 }
 
@@ -172,8 +158,22 @@ const BufferFunction kBufferFunctions[] = {
      [](const LibraryFunctions& l, const Buffers& b, unsigned long n) {
        return loop(l.addS2S, b, n, kGain);
      }},
-    {"Copy+Amp", 1, 1, copyThenAmp},
-    {"Zero+Add", 1, 1, zeroThenAdd},
+    {"Copy+Amp", 1, 1,
+     [](const LibraryFunctions& l, const Buffers& b, unsigned long n) {
+       return chain(b,
+                    [copy = l.copy, amp = l.amp, n](float* d, const float* s) {
+                      copy(d, s, n);
+                      amp(d, n, kAmpGain);
+                    });
+     }},
+    {"Zero+Add", 1, 1,
+     [](const LibraryFunctions& l, const Buffers& b, unsigned long n) {
+       return chain(b,
+                    [zero = l.zero, add = l.add, n](float* d, const float* s) {
+                      zero(d, n);
+                      add(d, s, n);
+                    });
+     }},
 };
 
 // A lowpass at 1 kHz, designed by the copy that will run it.
