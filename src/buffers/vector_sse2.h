@@ -1,6 +1,6 @@
 // The SSE2 backend of the vector layer (see vector.h): 4 lanes, for the
-// baseline x86-64 copy, and the 128-bit vectors that run the last few
-// samples of the AVX backend's blocks. Included by vector.h and
+// baseline x86-64 copy, and the 128-bit vectors that take the last few
+// frames of the AVX backend's mixers. Included by vector.h and
 // vector_avx.h only.
 #ifndef BLOCKDSP_BUFFERS_VECTOR_SSE2_H
 #define BLOCKDSP_BUFFERS_VECTOR_SSE2_H
