@@ -31,7 +31,7 @@ struct CopyKernel {
         (L::kInlineMoveLimit == 0 && n < kAlignFrom<L>)) {
       blockLoops<L, 4>(dst, src, n, vectorAt, sampleAt);
     } else if (kWide && n >= kAlignFrom<L>) {
-      runWide<CopyKernel>(dst, src, n);
+      runWide<CopyKernel, Lanes>(dst, src, n);
     } else if (n >= ownLoopsFrom<L>() && n < ownLoopsUpTo<L>()) {
       forEachSampleRewritable<L, 4>(dst, src, n, vectorAt, sampleAt);
     } else {

@@ -81,6 +81,10 @@ inline void stereoLoops(float* dst, const float* src, unsigned long frames,
     for (; i + kLanes <= frames; i += kLanes) {
       stereoVector<L>(dst + 2 * i, src + i, vectorsAt);
     }
+    // Fewer than kLanes frames are left: said, so that the compiler
+    // unrolls the loop over them instead of vectorising it with a frame and
+    // checks of its own.
+    BLOCKDSP_ASSUME(frames - i < kLanes);
   } else {
     using N = typename L::Narrow;
     if (i == frames) return;
@@ -133,7 +137,7 @@ template <class L, class VectorsAt, class FrameAt>
 inline void addIntoStereo(float* dst, const float* src, unsigned long frames,
                           VectorsAt vectorsAt, FrameAt frameAt) {
   unsigned long head = 0;
-  if (BLOCKDSP_RARELY(2 * frames >= kAlignFrom<L>)) {
+  if (aligns<L> && BLOCKDSP_RARELY(2 * frames >= kAlignFrom<L>)) {
     const unsigned long floats = floatsToVectorBoundary<L>(dst);
     if (floats % 2 == 0) {
       head = floats / 2;

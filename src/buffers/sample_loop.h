@@ -50,6 +50,20 @@ constexpr unsigned long alignFrom() {
 template <class L>
 constexpr unsigned long kAlignFrom = alignFrom<L>();
 
+// The backend N as withLanes runs it for a wider backend's short blocks
+// (N is that backend's Narrow): those blocks never reach the alignment
+// count, so its loops leave out the branch for it (aligns).
+template <class N>
+struct ShortBlocks : N {};
+
+// Whether the loops for the backend L align the destination of long blocks.
+template <class L>
+struct AlignsTrait : std::true_type {};
+template <class N>
+struct AlignsTrait<ShortBlocks<N>> : std::false_type {};
+template <class L>
+constexpr bool aligns = AlignsTrait<L>::value;
+
 // What a kernel for withLanes provides beyond its run<L>(args...): these
 // defaults, or its own (see withLanes).
 struct SampleKernel {
@@ -59,10 +73,19 @@ struct SampleKernel {
   }
 };
 
-template <class Kernel, class... Args>
+template <class Kernel, class L, class... Args>
 BLOCKDSP_NOINLINE void runWide(Args... args) {
-  Kernel::template run<Lanes>(args...);
+  Kernel::template run<L>(args...);
 }
+
+// Below this count a backend with a Narrow runs the Narrow's kernel (see
+// withLanes): four of its vectors, one pass of four or two of two. Its own
+// kernel would spend most of a shorter call on what follows its one pass
+// (the compares, the one vector and up to kLanes - 1 single samples),
+// where the Narrow's kernel takes passes of its own. Measured, the two
+// cross between 24 and 32 samples (docs/performance.md).
+template <class L>
+constexpr unsigned long kNarrowBelow = 4 * L::kLanes;
 
 template <class T>
 BLOCKDSP_INLINE inline T unknownToCompiler(T v) {
@@ -90,16 +113,35 @@ BLOCKDSP_INLINE inline T unknownToCompiler(T v) {
 // kernel runs any count, where the wide loops do not suit it. Either way
 // each sample gets the same operations: the same bits. (L is a parameter
 // so that the branch for a Half is compiled only where there is one.)
+//
+// Where L has no Half but a Narrow (the 8-lane backend, in its own copy and
+// as the 16-lane one's Half), a block shorter than kNarrowBelow runs the
+// Narrow's kernel in line, its loops as in the Narrow's own build save the
+// alignment branch such a block never takes (ShortBlocks), and a longer
+// block L's own kernel. The short blocks so run the 4-lane copy's
+// instructions, behind one compare in place of that copy's own first one,
+// and leave the 8-lane registers alone: the call then ends without the
+// vzeroupper that any use of them needs before the return, and the next
+// call's loads are forwarded from 128-bit stores, a cycle sooner than from
+// 256-bit ones on the cores measured. On calls of a dozen cycles those
+// count (docs/performance.md). The longer blocks take the branch instead.
 template <unsigned long kScale, class Kernel, class L = Lanes, class... Args>
 BLOCKDSP_INLINE inline void withLanes(unsigned long n, Args... args) {
-  if constexpr (std::is_void_v<typename L::Half>) {
-    Kernel::template run<L>(args...);
-  } else {
+  if constexpr (!std::is_void_v<typename L::Half>) {
     if (BLOCKDSP_RARELY(n >= kScale * kAlignFrom<typename L::Half>) &&
         Kernel::wideSuits(args...)) {
-      return runWide<Kernel>(args...);
+      return runWide<Kernel, L>(args...);
     }
-    Kernel::template run<typename L::Half>(unknownToCompiler(args)...);
+    withLanes<kScale, Kernel, typename L::Half>(unknownToCompiler(n),
+                                                unknownToCompiler(args)...);
+  } else if constexpr (!std::is_void_v<typename L::Narrow>) {
+    if (BLOCKDSP_RARELY(n >= kNarrowBelow<L>)) {
+      return Kernel::template run<L>(args...);
+    }
+    Kernel::template run<ShortBlocks<typename L::Narrow>>(
+        unknownToCompiler(args)...);
+  } else {
+    Kernel::template run<L>(args...);
   }
 }
 
@@ -155,15 +197,21 @@ inline void unrolledPass(float* d, const float* s, VectorAt vectorAt) {
 }
 
 // The vector loops from the first sample on: kUnroll vectors per pass, then
-// whole vectors, then (when kSingles) single samples.
-template <class L, unsigned kUnroll, bool kSingles, class VectorAt,
-          class SampleAt>
+// whole vectors, then (when kSingles) single samples. With kEndAfterPasses
+// a block that its passes fill (as hosts' blocks of 2^k samples do) returns
+// right after them, on one compare that is not taken, where the loops
+// after them would take a branch past each.
+template <class L, unsigned kUnroll, bool kSingles,
+          bool kEndAfterPasses = false, class VectorAt, class SampleAt>
 inline void sampleLoops(float* dst, const float* src, unsigned long n,
                         VectorAt vectorAt, SampleAt sampleAt) {
   constexpr unsigned long kLanes = L::kLanes;
   unsigned long i = 0;
   for (; i + kUnroll * kLanes <= n; i += kUnroll * kLanes) {
     unrolledPass<L, kUnroll>(dst + i, src + i, vectorAt);
+  }
+  if constexpr (kEndAfterPasses) {
+    if (!BLOCKDSP_RARELY(i != n)) return;
   }
   for (; i + kLanes <= n; i += kLanes) {
     L::store(dst + i, vectorAt(L{}, dst + i, src + i));
@@ -183,11 +231,13 @@ inline void sampleLoops(float* dst, const float* src, unsigned long n,
 // own (sampleLoops); or, where L has a Half, L's unrolled passes and then
 // the Half's loops for the remainder, so that no more samples go one at a
 // time than in the Half's own loops.
-template <class L, unsigned kUnroll, class VectorAt, class SampleAt>
+template <class L, unsigned kUnroll, bool kEndAfterPasses = false,
+          class VectorAt, class SampleAt>
 inline void blockLoops(float* dst, const float* src, unsigned long n,
                        VectorAt vectorAt, SampleAt sampleAt) {
   if constexpr (std::is_void_v<typename L::Half>) {
-    sampleLoops<L, kUnroll, true>(dst, src, n, vectorAt, sampleAt);
+    sampleLoops<L, kUnroll, true, kEndAfterPasses>(dst, src, n, vectorAt,
+                                                   sampleAt);
   } else {
     constexpr unsigned long kPass = kUnroll * L::kLanes;
     unsigned long i = 0;
@@ -235,7 +285,7 @@ template <class L, unsigned kUnroll, unsigned long kAlignScale = 1,
 inline void forEachSample(float* dst, const float* src, unsigned long n,
                           VectorAt vectorAt, SampleAt sampleAt) {
   unsigned long head = 0;
-  if (BLOCKDSP_RARELY(n >= kAlignScale * kAlignFrom<L>)) {
+  if (aligns<L> && BLOCKDSP_RARELY(n >= kAlignScale * kAlignFrom<L>)) {
     head = floatsToVectorBoundary<L>(dst);
     if constexpr (std::is_void_v<typename L::Half>) {
       for (unsigned long i = 0; i < head; ++i) {
@@ -246,7 +296,11 @@ inline void forEachSample(float* dst, const float* src, unsigned long n,
                                                    sampleAt);
     }
   }
-  blockLoops<L, kUnroll>(dst + head, src + head, n - head, vectorAt, sampleAt);
+  // A backend with a Narrow runs only blocks of whole passes and more here
+  // (withLanes).
+  constexpr bool kEndAfterPasses = !std::is_void_v<typename L::Narrow>;
+  blockLoops<L, kUnroll, kEndAfterPasses>(dst + head, src + head, n - head,
+                                          vectorAt, sampleAt);
 }
 
 // The n / kLanes = 1 to 8 whole vectors of a fill or move, without a
