@@ -32,8 +32,10 @@
 // A struct backend also names Half: void, or the struct of a backend with
 // half as many lanes, whose loops run the blocks too short for its own
 // (see sample_loop.h); and Narrow: void, or the struct of a backend with
-// half as many lanes, one vector of which takes four of the frames the
-// mixers have left after their last whole vector (see mono_to_stereo.h).
+// half as many lanes, whose kernels run the blocks shorter than four of its
+// own vectors (withLanes, sample_loop.h) and one vector of which takes four
+// of the frames the mixers have left after their last whole vector (see
+// mono_to_stereo.h).
 // Lane arithmetic must give the bits the scalar code gives (no reassociated
 // forms, and a fused form only where it provably rounds the same), so every
 // sample gets the same result on any path.

@@ -38,7 +38,8 @@ struct Lanes16 {
   // The 8-lane vectors of the x86-64-v3 copy, whose loops run the blocks
   // too short for these (see sample_loop.h).
   using Half = Lanes8;
-  using Narrow = void;  // its mixers' last frames go to the Half, which has one
+  // Short blocks and the mixers' last frames go to the Half, which has one.
+  using Narrow = void;
 
   // Copies of 64 bytes: the compiler emits one unaligned vector move (two
   // without AVX-512).

@@ -22,10 +22,11 @@ struct Lanes8 {
   static constexpr bool kMixingFormsWholePass = false;
   using Vec = __m256;
   using Half = void;  // none narrower in this backend
-  // The 128-bit vectors, in their AVX encoding: after the mixers' last
-  // whole vector one of them takes four of the up to seven frames left,
-  // which leaves no more to go one at a time than in the 4-lane backend's
-  // loops.
+  // The 128-bit vectors, in their AVX encoding: their kernels run the
+  // blocks shorter than four of these vectors (see withLanes), and after
+  // the mixers' last whole vector one of them takes four of the up to
+  // seven frames left, which leaves no more to go one at a time than in
+  // the 4-lane backend's loops.
   using Narrow = Lanes4;
 
   static Vec load(const float* p) { return _mm256_loadu_ps(p); }
