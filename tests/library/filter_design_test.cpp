@@ -119,10 +119,12 @@ const FixedDesign kFixedDesigns[] = {
 
 // Bit for bit against the model, with frequencies inside and outside the
 // usable range (the formulas are applied unchanged either way), on records
-// whose other fields must survive. The rates include 0 and a negative rate
-// after positive ones (DSP_Init stores any value, and designs then use it),
-// and rates above 2^24 that float cannot hold (the rate goes straight to
-// double).
+// whose other fields must survive. A coefficient is a result of arithmetic:
+// where several of its operands are NaN (as at a rate of 0 or below), it
+// only needs to be a NaN, as any computed result (result_match.h). The rates
+// include 0 and a negative rate after positive ones (DSP_Init stores any value,
+// and designs then use it), and rates above 2^24 that float cannot hold (the
+// rate goes straight to double).
 TEST(FilterDesign, MatchesModelBitForBit) {
   const int kRates[] = {1,        7,       8000,          11025,  22050, 44100,
                         0,        44101,   48000,         -48000, 96000, 192000,
@@ -137,7 +139,7 @@ TEST(FilterDesign, MatchesModelBitForBit) {
     CBWState actual = expected;
     modelDesign(d.type, expected, d.frequency, d.bandwidth);
     design(d.type, actual, d.frequency, d.bandwidth);
-    ASSERT_TRUE(sameState(expected, actual));
+    ASSERT_TRUE(sameState(expected, actual, Match::Arithmetic));
   }
   std::uniform_real_distribution<float> inRange(1e-4f, 0.4999f);
   std::uniform_real_distribution<float> anyRange(-0.7f, 0.7f);
@@ -165,7 +167,7 @@ TEST(FilterDesign, MatchesModelBitForBit) {
         CBWState actual = expected;
         modelDesign(t, expected, f, bw);
         design(t, actual, f, bw);
-        ASSERT_TRUE(sameState(expected, actual));
+        ASSERT_TRUE(sameState(expected, actual, Match::Arithmetic));
       }
     }
   }

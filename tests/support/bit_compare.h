@@ -54,9 +54,12 @@ inline ::testing::AssertionResult sameResults(const float* expected,
 }
 
 // Coefficients and the input history (x1, x2) are stored words and must
-// match exactly; the output history (y1, y2) holds arithmetic results.
+// match exactly; the output history (y1, y2) holds arithmetic results. A
+// record fresh from a design holds its coefficients as arithmetic results
+// too: `coefficients` Match::Arithmetic compares them as such.
 inline ::testing::AssertionResult sameState(const CBWState& expected,
-                                            const CBWState& actual) {
+                                            const CBWState& actual,
+                                            Match coefficients = Match::Bits) {
   static const char* const kNames[] = {
       "a0",         "a1",         "a2",         "b1",         "b2",
       "hist[0].x1", "hist[0].x2", "hist[0].y1", "hist[0].y2", "hist[1].x1",
@@ -66,7 +69,9 @@ inline ::testing::AssertionResult sameState(const CBWState& expected,
   std::memcpy(a, &actual, sizeof a);
   for (int i = 0; i < 13; ++i) {
     const bool output = i >= 5 && (i - 5) % 4 >= 2;
-    if (!matches(e[i], a[i], output ? Match::Arithmetic : Match::Bits)) {
+    const Match match =
+        output ? Match::Arithmetic : (i < 5 ? coefficients : Match::Bits);
+    if (!matches(e[i], a[i], match)) {
       return ::testing::AssertionFailure()
              << kNames[i] << ": expected " << describeFloat(e[i]) << ", got "
              << describeFloat(a[i]);
