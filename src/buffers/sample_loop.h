@@ -58,11 +58,9 @@ struct ShortBlocks : N {};
 
 // Whether the loops for the backend L align the destination of long blocks.
 template <class L>
-struct AlignsTrait : std::true_type {};
+constexpr bool aligns = true;
 template <class N>
-struct AlignsTrait<ShortBlocks<N>> : std::false_type {};
-template <class L>
-constexpr bool aligns = AlignsTrait<L>::value;
+constexpr bool aligns<ShortBlocks<N>> = false;
 
 // What a kernel for withLanes provides beyond its run<L>(args...): these
 // defaults, or its own (see withLanes).
