@@ -20,9 +20,15 @@
 //   --aligned      only the cases with 64-byte aligned buffers
 //   --smoke        one sweep of three short rounds at the first size:
 //                  a check that it builds and runs, not a measurement
+// A case whose code runs an instruction this CPU lacks (SIGILL) is not
+// timed, and is listed as such: a copy built for a later instruction set
+// is timed where its code needs none of it, as the x86-64-v4 copy's
+// blocks below its 16-lane threshold, which run the x86-64-v3 copy's code.
 // Pin it to one CPU (taskset): bench/ab_compare.sh does.
 #include <algorithm>
 #include <chrono>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +178,29 @@ long repsFor(const ab::Case& c, double roundNs) {
   }
 }
 
+sigjmp_buf illegalInstruction;
+
+extern "C" void onIllegalInstruction(int) { siglongjmp(illegalInstruction, 1); }
+
+// Whether both sides of c run on this CPU: one call each, with an illegal
+// instruction caught. The library functions hold no lock and allocate
+// nothing, so leaving one midway leaves nothing behind.
+bool runsOnThisCpu(const ab::Case& c) {
+  struct sigaction caught {};
+  struct sigaction previous {};
+  caught.sa_handler = onIllegalInstruction;
+  sigemptyset(&caught.sa_mask);
+  sigaction(SIGILL, &caught, &previous);
+  bool ran = false;
+  if (sigsetjmp(illegalInstruction, 1) == 0) {
+    c.older(1);
+    c.newer(1);
+    ran = true;
+  }
+  sigaction(SIGILL, &previous, nullptr);
+  return ran;
+}
+
 struct Samples {
   long reps = 0;
   std::vector<double> olderNs, newerNs, ratios;
@@ -195,12 +224,28 @@ int main(int argc, char** argv) {
   if (olderHandle == nullptr || newerHandle == nullptr) return 2;
 
   std::vector<ab::Case> cases;
+  std::vector<std::string> notRun;
+  bool matched = false;
   for (ab::Case& c : ab::buildCases(older, newer, o.cases)) {
-    if (c.function.find(o.only) != std::string::npos) cases.push_back(c);
+    if (c.function.find(o.only) == std::string::npos) continue;
+    matched = true;
+    if (runsOnThisCpu(c)) {
+      cases.push_back(c);
+    } else {
+      notRun.push_back(c.function + " " +
+                       (c.size > 0 ? std::to_string(c.size) : "-") + " " +
+                       c.layout);
+    }
   }
-  if (cases.empty()) {
+  if (!matched) {
     std::fprintf(stderr, "blockdsp_ab_compare: no function matches '%s'\n",
                  o.only.c_str());
+    return 2;
+  }
+  if (cases.empty()) {
+    std::fprintf(stderr,
+                 "blockdsp_ab_compare: no case runs on this CPU: each "
+                 "runs an instruction it lacks\n");
     return 2;
   }
   std::vector<Samples> samples(cases.size());
@@ -264,6 +309,14 @@ int main(int argc, char** argv) {
                 quantile(s.olderNs, 0.5), quantile(s.newerNs, 0.5), ratio,
                 quantile(s.ratios, 0.25), quantile(s.ratios, 0.75),
                 over ? "  above the mark" : "");
+  }
+  if (!notRun.empty()) {
+    std::printf(
+        "not timed, %zu cases whose code runs an instruction this "
+        "CPU lacks:",
+        notRun.size());
+    for (const std::string& name : notRun) std::printf(" %s;", name.c_str());
+    std::printf("\n");
   }
   std::printf("%d of %zu cases above %.3f; the highest ratio: %.3f (%s)\n",
               marked, cases.size(), o.mark, worst, worstName.c_str());

@@ -21,7 +21,10 @@
 #               portable copy), v3 (x86-64-v3), v4 (x86-64-v4) or v4-on-v3
 #               (the 16-lane kernels built for x86-64-v3, a test build);
 #               "new/old" is then NEW's time over OLD's. The build is the
-#               current tree's, or REV's when one is given
+#               current tree's, or REV's when one is given. A copy for a
+#               level this CPU lacks is timed where its code runs here
+#               (the v4 copy below its 16-lane threshold: the v3 copy's
+#               code); the other cases are listed as not timed
 #   --placement BYTES
 #               how far placement alone moves the ratios: REV (default
 #               HEAD) built twice, as it is and with its buffer functions
@@ -231,6 +234,8 @@ for k in $(seq "$runs"); do
   echo "run $k of $runs" >&2
   "${run[@]}" --layout "$k" >"$logs/$k"
 done
+# The cases that could not run here are the same in every run.
+grep '^not timed' "$logs/1" || true
 python3 - "$logs" "$runs" <<'PY'
 import os, re, statistics, sys
 logs, runs = sys.argv[1], int(sys.argv[2])

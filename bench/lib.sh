@@ -69,7 +69,8 @@ supported_levels() {
 # copy_file DIR COPY: the library file of one copy of the build in DIR:
 # baseline (the portable copy), v3 (x86-64-v3), v4 (x86-64-v4) or v4-on-v3
 # (the 16-lane kernels built for x86-64-v3, a test build). Empty for an
-# unknown name; fails with a note when this CPU cannot run the copy.
+# unknown name. Where this CPU lacks the copy's level, it says so: the A/B
+# tool then times only the cases whose code runs here.
 copy_file() {
   local dir=$1 level file
   case "$2" in
@@ -80,8 +81,8 @@ copy_file() {
     *) return 0 ;;
   esac
   if ! supported_levels | grep -qx "$level"; then
-    echo "the $2 copy needs $level, which this CPU (or loader) lacks" >&2
-    return 1
+    echo "note: this CPU (or loader) lacks $level: the $2 copy is timed" \
+      "only in the cases whose code needs none of it" >&2
   fi
   echo "$file/libblockdsp.so.1"
 }
