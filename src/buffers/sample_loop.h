@@ -126,12 +126,25 @@ BLOCKDSP_INLINE inline T unknownToCompiler(T v) {
 template <unsigned long kScale, class Kernel, class L = Lanes, class... Args>
 BLOCKDSP_INLINE inline void withLanes(unsigned long n, Args... args) {
   if constexpr (!std::is_void_v<typename L::Half>) {
-    if (BLOCKDSP_RARELY(n >= kScale * kAlignFrom<typename L::Half>) &&
+    using H = typename L::Half;
+    if constexpr (!std::is_void_v<typename H::Narrow>) {
+      // The Half's short blocks first, behind the one compare they take in
+      // the Half's own copy, so that they run that copy's instructions.
+      if (!BLOCKDSP_RARELY(n >= kNarrowBelow<H>)) {
+        return Kernel::template run<ShortBlocks<typename H::Narrow>>(
+            unknownToCompiler(args)...);
+      }
+    }
+    if (BLOCKDSP_RARELY(n >= kScale * kAlignFrom<H>) &&
         Kernel::wideSuits(args...)) {
       return runWide<Kernel, L>(args...);
     }
-    withLanes<kScale, Kernel, typename L::Half>(unknownToCompiler(n),
-                                                unknownToCompiler(args)...);
+    if constexpr (!std::is_void_v<typename H::Narrow>) {
+      Kernel::template run<H>(unknownToCompiler(args)...);
+    } else {
+      withLanes<kScale, Kernel, H>(unknownToCompiler(n),
+                                   unknownToCompiler(args)...);
+    }
   } else if constexpr (!std::is_void_v<typename L::Narrow>) {
     if (BLOCKDSP_RARELY(n >= kNarrowBelow<L>)) {
       return Kernel::template run<L>(args...);

@@ -10,6 +10,23 @@
 
 namespace blockdsp {
 
+// _mm256_permute2f128_ps(a, b, kImm): two of the four 128-bit halves of a
+// and b. Where AVX-512VL is on (the x86-64-v4 copy, whose short blocks run
+// the 8-lane kernels), GCC gives that intrinsic an EVEX form (vshuff32x4);
+// spelled out there, the permute stays the VEX vperm2f128 of the x86-64-v3
+// copy, so that those blocks run that copy's instructions, on any CPU with
+// AVX2 too. "x" keeps the operands in the registers VEX can name.
+template <int kImm>
+inline __m256 permuteHalves(__m256 a, __m256 b) {
+#if defined(__AVX512VL__) && defined(__GNUC__) && !defined(__clang__)
+  __m256 r;
+  asm("vperm2f128 %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "i"(kImm));
+  return r;
+#else
+  return _mm256_permute2f128_ps(a, b, kImm);
+#endif
+}
+
 struct Lanes8 {
   static constexpr unsigned long kLanes = 8;
   // Up to L2 size the vector loops beat the C library's fill and move,
@@ -44,8 +61,8 @@ struct Lanes8 {
   static void doubled(Vec s, Vec& first, Vec& second) {
     const Vec lo = _mm256_unpacklo_ps(s, s);  // s0 s0 s1 s1 | s4 s4 s5 s5
     const Vec hi = _mm256_unpackhi_ps(s, s);  // s2 s2 s3 s3 | s6 s6 s7 s7
-    first = _mm256_permute2f128_ps(lo, hi, 0x20);
-    second = _mm256_permute2f128_ps(lo, hi, 0x31);
+    first = permuteHalves<0x20>(lo, hi);
+    second = permuteHalves<0x31>(lo, hi);
   }
 
   // The samples s from src, s * left and s * right, interleaved: s0*l s0*r
@@ -57,8 +74,8 @@ struct Lanes8 {
     const Vec r = mul(s, right);
     const Vec lo = _mm256_unpacklo_ps(l, r);  // l0 r0 l1 r1 | l4 r4 l5 r5
     const Vec hi = _mm256_unpackhi_ps(l, r);  // l2 r2 l3 r3 | l6 r6 l7 r7
-    first = _mm256_permute2f128_ps(lo, hi, 0x20);
-    second = _mm256_permute2f128_ps(lo, hi, 0x31);
+    first = permuteHalves<0x20>(lo, hi);
+    second = permuteHalves<0x31>(lo, hi);
   }
 };
 
