@@ -36,21 +36,27 @@ if git rev-parse --verify --quiet HEAD >/dev/null; then
     echo "ab_compare.sh --runs: no cases summarised: $summary" >&2
     exit 1
   }
-  # Two copies of this build side by side, each pair where the CPU runs
-  # the newer copy: the v3 copy against the baseline one, the v4 copy
-  # against the v3 one.
+  # Two copies of this build side by side: the v3 copy against the baseline
+  # one, the v4 copy against the v3 one. Where the CPU lacks the newer
+  # copy's level, only the cases whose code runs here are timed: for the v4
+  # copy, its blocks below the 16-lane threshold (Amp of 16 samples among
+  # them), which run the v3 copy's code.
   for pair in "baseline v3 x86-64-v3" "v3 v4 x86-64-v4"; do
     read -r old new level <<<"$pair"
-    if ! supported_levels | grep -qx "$level"; then
-      echo "skipped: ab_compare.sh --copies $old $new: this CPU lacks $level"
+    if ! supported_levels | grep -qx x86-64-v3; then
+      echo "skipped: ab_compare.sh --copies $old $new: this CPU lacks x86-64-v3"
       continue
     fi
-    sizes=$(BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
+    supported_levels | grep -qx "$level" ||
+      echo "ab_compare.sh --copies $old $new: this CPU lacks $level," \
+        "so the cases where the $new copy runs an instruction of it are" \
+        "not timed"
+    cases=$(BLOCKDSP_AB_CURRENT="$dir" BLOCKDSP_JOBS="${BLOCKDSP_JOBS:-2}" \
       bash bench/ab_compare.sh --copies "$old" "$new" --sizes 16 --aligned \
-      --smoke | grep -c '^Zero  *16 aligned' || true)
-    [ "$sizes" = 1 ] || {
+      --smoke | grep -c '^Amp  *16 aligned' || true)
+    [ "$cases" = 1 ] || {
       echo "ab_compare.sh --copies $old $new --sizes 16 --aligned: no" \
-        "single case of Zero at 16 samples" >&2
+        "single case of Amp at 16 samples" >&2
       exit 1
     }
   done
