@@ -134,14 +134,19 @@ BLOCKDSP_INLINE inline void withLanes(unsigned long n, Args... args) {
         return Kernel::template run<ShortBlocks<typename H::Narrow>>(
             unknownToCompiler(args)...);
       }
-    }
-    if (BLOCKDSP_RARELY(n >= kScale * kAlignFrom<H>) &&
-        Kernel::wideSuits(args...)) {
-      return runWide<Kernel, L>(args...);
-    }
-    if constexpr (!std::is_void_v<typename H::Narrow>) {
-      Kernel::template run<H>(unknownToCompiler(args)...);
+      // The threshold is tested on a copy of the count that the compiler
+      // knows nothing about, so that it compiles the Half's kernel as in
+      // the Half's own copy: for any block from kNarrowBelow on.
+      if (BLOCKDSP_RARELY(unknownToCompiler(n) >= kScale * kAlignFrom<H>) &&
+          Kernel::wideSuits(args...)) {
+        return runWide<Kernel, L>(args...);
+      }
+      Kernel::template run<H>(args...);
     } else {
+      if (BLOCKDSP_RARELY(n >= kScale * kAlignFrom<H>) &&
+          Kernel::wideSuits(args...)) {
+        return runWide<Kernel, L>(args...);
+      }
       withLanes<kScale, Kernel, H>(unknownToCompiler(n),
                                    unknownToCompiler(args)...);
     }

@@ -13,14 +13,20 @@ namespace blockdsp {
 // _mm256_permute2f128_ps(a, b, kImm): two of the four 128-bit halves of a
 // and b. Where AVX-512VL is on (the x86-64-v4 copy, whose short blocks run
 // the 8-lane kernels), GCC gives that intrinsic an EVEX form (vshuff32x4);
-// spelled out there, the permute stays the VEX vperm2f128 of the x86-64-v3
-// copy, so that those blocks run that copy's instructions, on any CPU with
-// AVX2 too. "x" keeps the operands in the registers VEX can name.
+// spelled out there, the permute stays the VEX vinsertf128 or vperm2f128
+// that GCC makes of it in the x86-64-v3 copy, so that those blocks run that
+// copy's instructions, on any CPU with AVX2 too. "x" keeps the operands in the
+// registers VEX can name.
 template <int kImm>
 inline __m256 permuteHalves(__m256 a, __m256 b) {
 #if defined(__AVX512VL__) && defined(__GNUC__) && !defined(__clang__)
   __m256 r;
-  asm("vperm2f128 %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "i"(kImm));
+  if constexpr (kImm == 0x20) {
+    // The low halves of a and b: GCC's own form of this one elsewhere.
+    asm("vinsertf128 $1, %x2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+  } else {
+    asm("vperm2f128 %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "i"(kImm));
+  }
   return r;
 #else
   return _mm256_permute2f128_ps(a, b, kImm);
