@@ -27,14 +27,17 @@
 // Pin it to one CPU (taskset): bench/ab_compare.sh does.
 #include <algorithm>
 #include <chrono>
-#include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <csetjmp>
+#include <csignal>
+#endif
 
 #include "ab_cases.h"
 #include "dynamic_library.h"
@@ -178,14 +181,21 @@ long repsFor(const ab::Case& c, double roundNs) {
   }
 }
 
+#if !defined(_WIN32)
 sigjmp_buf illegalInstruction;
 
 extern "C" void onIllegalInstruction(int) { siglongjmp(illegalInstruction, 1); }
+#endif
 
 // Whether both sides of c run on this CPU: one call each, with an illegal
 // instruction caught. The library functions hold no lock and allocate
-// nothing, so leaving one midway leaves nothing behind.
+// nothing, so leaving one midway leaves nothing behind. (Windows has no
+// sigaction: there every case is taken to run.)
 bool runsOnThisCpu(const ab::Case& c) {
+#if defined(_WIN32)
+  (void)c;
+  return true;
+#else
   struct sigaction caught {};
   struct sigaction previous {};
   caught.sa_handler = onIllegalInstruction;
@@ -199,6 +209,7 @@ bool runsOnThisCpu(const ab::Case& c) {
   }
   sigaction(SIGILL, &previous, nullptr);
   return ran;
+#endif
 }
 
 struct Samples {
