@@ -127,26 +127,25 @@ template <unsigned long kScale, class Kernel, class L = Lanes, class... Args>
 BLOCKDSP_INLINE inline void withLanes(unsigned long n, Args... args) {
   if constexpr (!std::is_void_v<typename L::Half>) {
     using H = typename L::Half;
-    if constexpr (!std::is_void_v<typename H::Narrow>) {
+    constexpr bool kHalfHasNarrow = !std::is_void_v<typename H::Narrow>;
+    if constexpr (kHalfHasNarrow) {
       // The Half's short blocks first, behind the one compare they take in
       // the Half's own copy, so that they run that copy's instructions.
       if (!BLOCKDSP_RARELY(n >= kNarrowBelow<H>)) {
         return Kernel::template run<ShortBlocks<typename H::Narrow>>(
             unknownToCompiler(args)...);
       }
-      // The threshold is tested on a copy of the count that the compiler
-      // knows nothing about, so that it compiles the Half's kernel as in
-      // the Half's own copy: for any block from kNarrowBelow on.
-      if (BLOCKDSP_RARELY(unknownToCompiler(n) >= kScale * kAlignFrom<H>) &&
-          Kernel::wideSuits(args...)) {
-        return runWide<Kernel, L>(args...);
-      }
+    }
+    // The threshold is tested on a copy of the count that the compiler
+    // knows nothing about, so that it compiles the Half's kernel as in the
+    // Half's own copy: for any block from kNarrowBelow on.
+    if (BLOCKDSP_RARELY(unknownToCompiler(n) >= kScale * kAlignFrom<H>) &&
+        Kernel::wideSuits(args...)) {
+      return runWide<Kernel, L>(args...);
+    }
+    if constexpr (kHalfHasNarrow) {
       Kernel::template run<H>(args...);
     } else {
-      if (BLOCKDSP_RARELY(n >= kScale * kAlignFrom<H>) &&
-          Kernel::wideSuits(args...)) {
-        return runWide<Kernel, L>(args...);
-      }
       withLanes<kScale, Kernel, H>(unknownToCompiler(n),
                                    unknownToCompiler(args)...);
     }
